@@ -1,0 +1,65 @@
+#include "extraction/make_temp_name.h"
+
+#include <atomic>
+
+#include "extraction/file_system.h"
+#include "plugin/path_split.h"
+
+namespace limesifter {
+namespace {
+
+std::atomic<unsigned> g_temp_counter{0};
+
+}  // namespace
+
+TempName::TempName(FileSystem& files, std::string dir, std::string area,
+                   std::string name)
+    : files_(&files),
+      dir_(std::move(dir)),
+      area_(std::move(area)),
+      name_(std::move(name)) {}
+
+TempName::TempName(TempName&& other) noexcept
+    : files_(other.files_),
+      dir_(std::move(other.dir_)),
+      area_(std::move(other.area_)),
+      name_(std::move(other.name_)) {
+  other.files_ = nullptr;
+}
+
+TempName::~TempName() {
+  if (files_ != nullptr) files_->CloseTempArea(dir_, area_);
+}
+
+std::string ChooseTempDirectory(FileSystem& files, const std::string& folder) {
+  if (auto tmp = files.GetEnvironment("TMP");
+      tmp && !tmp->empty() && files.IsDirectory(*tmp)) {
+    return *tmp;
+  }
+  if (!folder.empty() && files.IsDirectory(folder)) return folder;
+  std::string root = files.RootDirectory();
+  if (files.IsDirectory(root)) return root;
+  return files.CurrentDirectory();
+}
+
+std::optional<TempName> MakeTempName(FileSystem& files,
+                                     const std::string& folder) {
+  std::string dir = ChooseTempDirectory(files, folder);
+  std::optional<std::string> area = files.OpenTempArea(dir);
+  if (!area) return std::nullopt;
+  std::string prefix = *area;
+  if (!EndsWithSeparator(prefix)) prefix += files.PathSeparator();
+  prefix += "tmp";
+  for (unsigned tries = 0; tries < kMaxTempNameTries; ++tries) {
+    unsigned number = (g_temp_counter.fetch_add(1) % kMaxTempNameTries) + 1;
+    std::string name = prefix + std::to_string(number);
+    if (name.size() + 4 >= kMaxPathBytes) break;  // no room for ".xdw"
+    if (!files.Exists(name + ".xdw")) {
+      return TempName(files, std::move(dir), std::move(*area), std::move(name));
+    }
+  }
+  files.CloseTempArea(dir, *area);
+  return std::nullopt;
+}
+
+}  // namespace limesifter

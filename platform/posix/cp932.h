@@ -1,0 +1,17 @@
+// Conversions between code page 932 and UTF-8 (glibc iconv), for the places
+// where the native build meets the file system and the terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace limesifter::posix {
+
+// nullopt when the text has no form in the other encoding.
+std::optional<std::string> Cp932ToUtf8(const std::string& text);
+std::optional<std::string> Utf8ToCp932(const std::string& text);
+
+// For display: bytes that do not convert are shown as \xNN.
+std::string Cp932ToUtf8Lossy(const std::string& text);
+
+}  // namespace limesifter::posix

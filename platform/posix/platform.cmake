@@ -1,0 +1,18 @@
+# The native platform layer: POSIX files, an SQLite registry, terminal
+# message boxes.
+find_package(SQLite3 REQUIRED)
+
+add_library(limesifter_posix_text STATIC ${CMAKE_CURRENT_LIST_DIR}/cp932.cpp)
+target_include_directories(limesifter_posix_text PUBLIC ${PROJECT_SOURCE_DIR})
+
+add_library(limesifter_platform STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/posix_file_system.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_message_box.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite_registry.cpp
+)
+target_link_libraries(limesifter_platform PUBLIC limesifter_core
+  limesifter_posix_text SQLite::SQLite3)
+limesifter_warnings(limesifter_platform)
+
+# Compiled into the module itself: module start-up and the platform table.
+set(LIMESIFTER_MODULE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/posix_platform.cpp)

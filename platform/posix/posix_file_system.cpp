@@ -1,0 +1,82 @@
+#include "platform/posix/posix_file_system.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/posix/cp932.h"
+
+namespace limesifter::posix {
+namespace {
+
+bool Stat(const std::string& path, struct stat* st) {
+  auto native = Cp932ToUtf8(path);
+  return native && !native->empty() && ::stat(native->c_str(), st) == 0;
+}
+
+}  // namespace
+
+bool PosixFileSystem::Exists(const std::string& path) {
+  struct stat st;
+  auto native = Cp932ToUtf8(path);
+  return native && !native->empty() && ::lstat(native->c_str(), &st) == 0;
+}
+
+bool PosixFileSystem::IsDirectory(const std::string& path) {
+  struct stat st;
+  return Stat(path, &st) && S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::DeleteFile(const std::string& path) {
+  auto native = Cp932ToUtf8(path);
+  return native && ::unlink(native->c_str()) == 0;
+}
+
+std::optional<std::string> PosixFileSystem::GetEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  // The environment is UTF-8 here; the plug-in speaks code page 932.
+  return Utf8ToCp932(value);
+}
+
+std::string PosixFileSystem::CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
+  return Utf8ToCp932(buffer.data()).value_or(".");
+}
+
+std::optional<std::string> PosixFileSystem::OpenTempArea(
+    const std::string& dir) {
+  auto native = Cp932ToUtf8(dir);
+  if (!native) return std::nullopt;
+  std::string pattern = *native;
+  if (pattern.empty() || pattern.back() != '/') pattern += '/';
+  pattern += "LimeSifter-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) return std::nullopt;
+  auto area = Utf8ToCp932(buffer.data());
+  if (!area) ::rmdir(buffer.data());
+  return area;
+}
+
+void PosixFileSystem::CloseTempArea(const std::string& /*dir*/,
+                                    const std::string& area) {
+  auto native = Cp932ToUtf8(area);
+  if (!native) return;
+  // The area is private to this run: whatever is left in it is ours.
+  if (DIR* d = ::opendir(native->c_str())) {
+    while (dirent* entry = ::readdir(d)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      ::unlink((*native + "/" + name).c_str());
+    }
+    ::closedir(d);
+  }
+  ::rmdir(native->c_str());
+}
+
+}  // namespace limesifter::posix

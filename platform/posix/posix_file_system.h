@@ -1,0 +1,22 @@
+// Files through POSIX, with code-page-932 paths converted to UTF-8 at the
+// system boundary, as Windows' ANSI functions convert them.
+#pragma once
+
+#include "extraction/file_system.h"
+
+namespace limesifter::posix {
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool Exists(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+  std::optional<std::string> GetEnvironment(const char* name) override;
+  std::string CurrentDirectory() override;
+  std::string RootDirectory() override { return "/"; }
+  char PathSeparator() override { return '/'; }
+  std::optional<std::string> OpenTempArea(const std::string& dir) override;
+  void CloseTempArea(const std::string& dir, const std::string& area) override;
+};
+
+}  // namespace limesifter::posix

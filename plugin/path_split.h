@@ -1,0 +1,30 @@
+// Splitting a code-page-932 path into drive, directory, base name and
+// extension, the way the multibyte C runtime splits it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace limesifter {
+
+constexpr std::size_t kMaxComponentBytes = 255;
+
+inline bool IsCp932LeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+struct SplitPath {
+  std::string drive;      // "C:" or empty
+  std::string directory;  // through the last separator, or empty
+  std::string baseName;
+  std::string extension;  // from the last dot, dot included
+  std::string Folder() const { return drive + directory; }
+};
+
+SplitPath SplitPathMbcs(const char* path);
+
+// True when the last character of `text` is a single-byte '\' or '/'
+// (a trail byte 0x5C of a double-byte character does not count).
+bool EndsWithSeparator(const std::string& text);
+
+}  // namespace limesifter

@@ -1,0 +1,76 @@
+#include "profile/my_data.h"
+
+#include <cstring>
+
+#include "plugin/command_identity.h"
+#include "profile/registry.h"
+
+namespace limesifter {
+namespace {
+
+constexpr char kHostPluginKey[] = "Software\\FujiXerox\\MPM3\\MPWS\\PLUGGEDIN";
+constexpr char kStyleValue[] = "style";
+
+}  // namespace
+
+std::string ProfileKeyPath(const std::string& command_name) {
+  std::string path = kHostPluginKey;
+  path += '\\';
+  path += PluginName;
+  path += '\\';
+  path += command_name;
+  return path;
+}
+
+bool MyData::ReadStyle(std::string command_name) {
+  RegKey key = 0;
+  if (registry_.OpenKey(ProfileKeyPath(command_name).c_str(), RegAccess::kRead,
+                        &key) != kRegSuccess) {
+    return false;
+  }
+  // Up to four bytes of any type land in the low-order bytes of `style`;
+  // the rest keep what they held.
+  std::uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(style >> (8 * i));
+  std::uint32_t type = 0;
+  std::uint32_t size = sizeof bytes;
+  bool read = registry_.QueryValue(key, kStyleValue, &type, bytes, &size) ==
+              kRegSuccess;
+  registry_.CloseKey(key);
+  if (read) {
+    style = static_cast<std::uint32_t>(bytes[0]) |
+            static_cast<std::uint32_t>(bytes[1]) << 8 |
+            static_cast<std::uint32_t>(bytes[2]) << 16 |
+            static_cast<std::uint32_t>(bytes[3]) << 24;
+  }
+  return read;
+}
+
+bool MyData::WriteStyle(std::string command_name) {
+  RegKey key = 0;
+  if (registry_.CreateKey(ProfileKeyPath(command_name).c_str(), &key) !=
+      kRegSuccess) {
+    return false;
+  }
+  const std::uint8_t bytes[4] = {
+      static_cast<std::uint8_t>(style), static_cast<std::uint8_t>(style >> 8),
+      static_cast<std::uint8_t>(style >> 16),
+      static_cast<std::uint8_t>(style >> 24)};
+  bool written = registry_.SetValue(key, kStyleValue, REG_TYPE_DWORD, bytes,
+                                    sizeof bytes) == kRegSuccess;
+  registry_.CloseKey(key);
+  return written;
+}
+
+void MyData::DeleteProfile(std::string command_name) {
+  RegKey key = 0;
+  if (registry_.OpenKey(ProfileKeyPath(command_name).c_str(),
+                        RegAccess::kSetValue, &key) != kRegSuccess) {
+    return;
+  }
+  registry_.DeleteValue(key, kStyleValue);
+  registry_.CloseKey(key);
+  registry_.DeleteKey(ProfileKeyPath(command_name).c_str());
+}
+
+}  // namespace limesifter

@@ -1,0 +1,34 @@
+// The profile of one command: one 32-bit option value under the command's
+// registry key. Read, written and deleted afresh on every call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace limesifter {
+
+class Registry;
+
+constexpr std::uint32_t STYLE_OMIT_MARKERS = 1u << 0;
+
+// "Software\...\PLUGGEDIN\LimeSifter\<command name>", the name byte for byte.
+std::string ProfileKeyPath(const std::string& command_name);
+
+struct MyData {
+  explicit MyData(Registry& registry) : registry_(registry) {}
+
+  std::uint32_t style = 0;
+
+  // True when the command's profile was read into `style`; on false `style`
+  // is unchanged.
+  bool ReadStyle(std::string command_name);
+  // True when `style` was stored as the command's profile.
+  bool WriteStyle(std::string command_name);
+  // Removes the command's value and key; reports nothing.
+  void DeleteProfile(std::string command_name);
+
+ private:
+  Registry& registry_;
+};
+
+}  // namespace limesifter

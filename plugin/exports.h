@@ -15,6 +15,21 @@
 #endif
 
 extern "C" {
-PLG_EXPORT std::int32_t PLG_CALL
-PLG_ExecuteCommand(const limesifter::PluginCommandArgs* args);
+using limesifter::PluginCommandArgs;
+
+PLG_EXPORT std::int32_t PLG_CALL PLG_ExecuteCommand(const PluginCommandArgs* args);
+PLG_EXPORT std::int32_t PLG_CALL PLG_EnumerateCommands(char* buffer,
+                                                       std::int32_t size,
+                                                       std::int32_t* length);
+PLG_EXPORT std::int32_t PLG_CALL PLG_Executable(std::int32_t unused,
+                                                std::int32_t file_count);
+PLG_EXPORT void* PLG_CALL PLG_GetCommandIcon(const char* name,
+                                             std::int32_t size_flag);
+PLG_EXPORT std::int32_t PLG_CALL PLG_Initialize(std::int32_t unused);
+PLG_EXPORT std::int32_t PLG_CALL PLG_Finalize(std::int32_t unused);
+PLG_EXPORT std::int32_t PLG_CALL PLG_CanFinalize(std::int32_t unused);
+PLG_EXPORT std::int32_t PLG_CALL PLG_CanSetProfile(std::int32_t unused);
+PLG_EXPORT std::int32_t PLG_CALL PLG_IsCloningCommand(std::int32_t unused);
+PLG_EXPORT std::int32_t PLG_CALL PLG_RequireFiles(std::int32_t unused);
+PLG_EXPORT std::int32_t PLG_CALL PLG_IsParallel(std::int32_t unused);
 }

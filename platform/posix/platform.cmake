@@ -1,6 +1,10 @@
 # The native platform layer: POSIX files, an SQLite registry, terminal
 # message boxes.
 find_package(SQLite3 REQUIRED)
+include(${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake)
+embed_file(${PROJECT_SOURCE_DIR}/resources/command_icon.ico
+  ${PROJECT_BINARY_DIR}/generated/command_icon_ico.cpp kCommandIconIco
+  limesifter::posix)
 
 add_library(limesifter_posix_text STATIC ${CMAKE_CURRENT_LIST_DIR}/cp932.cpp)
 target_include_directories(limesifter_posix_text PUBLIC ${PROJECT_SOURCE_DIR})
@@ -9,6 +13,8 @@ add_library(limesifter_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/native_icon.cpp
+  ${PROJECT_BINARY_DIR}/generated/command_icon_ico.cpp
 )
 target_link_libraries(limesifter_platform PUBLIC limesifter_core
   limesifter_posix_text SQLite::SQLite3)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/posix/cp932.h"
+#include "platform/posix/native_icon.h"
 
 namespace limesifter::posix {
 
@@ -12,6 +13,10 @@ void TerminalMessageBox::ShowMessageBox(const std::string& caption,
       Cp932ToUtf8Lossy(caption) + ": " + Cp932ToUtf8Lossy(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void* TerminalMessageBox::LoadCommandIcon(bool standard_size) {
+  return const_cast<NativeIcon*>(CommandIcon(standard_size));
 }
 
 }  // namespace limesifter::posix

@@ -1,5 +1,5 @@
 // Message boxes of the native build: one line "caption: text" on standard
-// error, in UTF-8; returns at once.
+// error, in UTF-8; returns at once. Icons are the module's decoded copy.
 #pragma once
 
 #include "plugin/user_interface.h"
@@ -10,6 +10,7 @@ class TerminalMessageBox final : public UserInterface {
  public:
   void ShowMessageBox(const std::string& caption,
                       const std::string& text) override;
+  void* LoadCommandIcon(bool standard_size) override;
 };
 
 }  // namespace limesifter::posix

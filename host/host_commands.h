@@ -1,0 +1,38 @@
+// The host's subcommands, each what the document system does at one moment.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/plugin_module.h"
+
+namespace limesifter::host {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct Invocation {
+  const char* argv0;
+  std::vector<std::string> args;  // after the subcommand
+};
+
+// Prints "limesifter: <reason>" and answers kExitUsage.
+int UsageError(const std::string& reason);
+
+int RunCommand(const Invocation& call);
+int ListCommands(const Invocation& call);
+int WriteIcon(const Invocation& call);
+int WriteSamples(const Invocation& call);
+int ShowDocument(const Invocation& call);
+
+// The name the host gives the command: what PLG_EnumerateCommands reports.
+bool EnumeratedName(const PluginExports& exports, std::string* name);
+
+// Loads the plug-in or prints why not.
+std::unique_ptr<PluginModule> LoadOrReport(const Invocation& call);
+
+// Saves the icon handed out by PLG_GetCommandIcon as a PNG file.
+bool SaveIconAsPng(void* icon, const std::string& path, std::string* error);
+
+}  // namespace limesifter::host

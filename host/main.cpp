@@ -1,0 +1,81 @@
+// limesifter: a command-line host for the plug-in. It loads the module and
+// calls its exports as the document system does.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/host_commands.h"
+
+namespace {
+
+using limesifter::host::Invocation;
+
+struct Subcommand {
+  const char* name;
+  int (*run)(const Invocation&);
+  const char* usage;
+  const char* help;
+};
+
+const Subcommand kSubcommands[] = {
+    {"sample", limesifter::host::WriteSamples, "sample DIR",
+     "writes the demo's sample documents into DIR"},
+    {"run", limesifter::host::RunCommand, "run [--command NAME] FILE...",
+     "runs the command over the files, as when the user runs it on a\n"
+     "      selection (NAME: the command's name; default: the name the\n"
+     "      plug-in enumerates)"},
+    {"show", limesifter::host::ShowDocument, "show FILE",
+     "prints a document: its pages, their content and annotation tree,\n"
+     "      with lime markers flagged"},
+    {"commands", limesifter::host::ListCommands, "commands [--files N]",
+     "prints what the host asks the plug-in: the enumerated command, the\n"
+     "      fixed answers, and whether a selection of N files (default 1)\n"
+     "      can be run"},
+    {"icon", limesifter::host::WriteIcon, "icon NAME [--small] --png FILE",
+     "writes the icon the plug-in hands out for command NAME as a PNG\n"
+     "      (--small: the 16 x 16 icon), or says that NAME gets none"},
+};
+
+void PrintHelp() {
+  std::printf(
+      "usage: limesifter SUBCOMMAND [ARGS...]\n\n"
+      "A host for the LimeSifter plug-in: it loads LimeSifter.so (beside this\n"
+      "program, or the file named by LIMESIFTER_PLUGIN) and calls it as the\n"
+      "document system does. Messages the plug-in shows appear on standard\n"
+      "error as \"LimeSifter: <text>\".\n\nsubcommands:\n");
+  for (const Subcommand& s : kSubcommands) {
+    std::printf("  %s\n      %s\n", s.usage, s.help);
+  }
+  std::printf(
+      "\nenvironment:\n"
+      "  LIMESIFTER_PLUGIN     the plug-in module to load\n"
+      "  LIMESIFTER_REGISTRY   the registry database (default:\n"
+      "                        $XDG_CONFIG_HOME/LimeSifter/registry.sqlite3)\n"
+      "  TMP                   where temporary documents are made\n"
+      "\nexit status: 0 done, 1 failed, 2 usage error\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return limesifter::host::UsageError("missing subcommand (see --help)");
+  std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintHelp();
+    return limesifter::host::kExitOk;
+  }
+  for (const Subcommand& s : kSubcommands) {
+    if (name != s.name) continue;
+    Invocation call{argv[0], {}};
+    for (int i = 2; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--help") == 0) {
+        std::printf("usage: limesifter %s\n  %s\n", s.usage, s.help);
+        return limesifter::host::kExitOk;
+      }
+      call.args.push_back(argv[i]);
+    }
+    return s.run(call);
+  }
+  return limesifter::host::UsageError("unknown subcommand '" + name +
+                                      "' (see --help)");
+}

@@ -1,0 +1,129 @@
+#include "docuworks/standin/standin_faults.h"
+
+#include <cctype>
+#include <limits>
+
+namespace limesifter::standin {
+namespace {
+
+constexpr const char* kNames[kOperationCount] = {
+    "DwOpenDocument",      "DwCloseDocument",         "DwGetDocumentInfo",
+    "DwGetPageInfo",       "DwExtractPage",           "DwSaveDocument",
+    "DwGetAnnotationInfo", "DwGetAnnotationAttribute", "DwRemoveAnnotation",
+    "DwInsertDocument",
+};
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
+    ++begin;
+  }
+  while (end > begin &&
+         std::isspace(static_cast<unsigned char>(text[end - 1]))) {
+    --end;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(separator, start);
+    parts.push_back(Trim(text.substr(start, at - start)));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+// Digits only, in the given base, without overflowing `limit`.
+std::optional<std::uint64_t> ParseNumber(const std::string& digits, int base,
+                                         std::uint64_t limit) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return std::nullopt;
+    }
+    if (value > (limit - static_cast<std::uint64_t>(digit)) /
+                    static_cast<std::uint64_t>(base)) {
+      return std::nullopt;
+    }
+    value = value * static_cast<std::uint64_t>(base) +
+            static_cast<std::uint64_t>(digit);
+  }
+  return value;
+}
+
+std::optional<DwResult> ParseResult(const std::string& text) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    auto value = ParseNumber(text.substr(2), 16, kMax);
+    if (!value) return std::nullopt;
+    return static_cast<DwResult>(static_cast<std::uint32_t>(*value));
+  }
+  if (!text.empty() && text[0] == '-') {
+    auto value = ParseNumber(text.substr(1), 10, 0x80000000u);
+    if (!value) return std::nullopt;
+    return static_cast<DwResult>(-static_cast<std::int64_t>(*value));
+  }
+  auto value = ParseNumber(text, 10, kMax);
+  if (!value) return std::nullopt;
+  return static_cast<DwResult>(static_cast<std::uint32_t>(*value));
+}
+
+}  // namespace
+
+const char* OperationName(Operation operation) {
+  return kNames[static_cast<int>(operation)];
+}
+
+std::optional<Operation> OperationNamed(const std::string& name) {
+  for (int i = 0; i < kOperationCount; ++i) {
+    if (name == kNames[i]) return static_cast<Operation>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<Fault>> ParseFaultSpec(const std::string& spec,
+                                                 std::string* reason) {
+  auto fail = [&](const std::string& why) -> std::optional<std::vector<Fault>> {
+    if (reason) *reason = why;
+    return std::nullopt;
+  };
+  std::vector<Fault> faults;
+  if (Trim(spec).empty()) return faults;
+  for (const std::string& entry : Split(spec, ',')) {
+    std::vector<std::string> parts = Split(entry, ':');
+    if (parts.size() != 3) {
+      return fail("\"" + entry + "\" is not operation:call:result");
+    }
+    std::optional<Operation> operation = OperationNamed(parts[0]);
+    if (!operation) return fail("no operation is named \"" + parts[0] + "\"");
+    auto call = ParseNumber(parts[1], 10,
+                            std::numeric_limits<std::uint64_t>::max());
+    if (!call || *call == 0) {
+      return fail("\"" + parts[1] + "\" is not a call number (1, 2, ...)");
+    }
+    std::optional<DwResult> result = ParseResult(parts[2]);
+    if (!result) return fail("\"" + parts[2] + "\" is not a 32-bit result");
+    for (const Fault& earlier : faults) {
+      if (earlier.operation == *operation && earlier.call == *call) {
+        return fail("\"" + entry + "\" names a call already named");
+      }
+    }
+    faults.push_back(Fault{*operation, *call, *result});
+  }
+  return faults;
+}
+
+}  // namespace limesifter::standin

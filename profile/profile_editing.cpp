@@ -1,0 +1,53 @@
+#include "profile/profile_editing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "plugin/command_identity.h"
+#include "plugin/platform.h"
+#include "profile/my_data.h"
+#include "profile/options_dialog.h"
+#include "profile/registry.h"
+
+namespace limesifter {
+
+std::string CloneName(int slot) {
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%02d", slot);
+  return std::string(PluginName) + digits;
+}
+
+void SetProfile(Platform& platform, const char* command_name) {
+  const std::string name = command_name != nullptr ? command_name : "";
+  MyData data(platform.registry);
+  data.ReadStyle(name);  // no profile: start from 0
+  OptionsDialog dialog(platform.dialogs, nullptr);
+  dialog.m_bOmitMarkers = (data.style & STYLE_OMIT_MARKERS) != 0 ? 1 : 0;
+  dialog.DoModal();
+  data.style = dialog.m_bOmitMarkers != 0 ? STYLE_OMIT_MARKERS : 0;
+  data.WriteStyle(name);
+}
+
+bool GetNewClone(Registry& registry, char* buffer) {
+  if (buffer == nullptr || !registry.BeginExclusive()) return false;
+  // One record for the whole scan: a new clone inherits the last style read.
+  MyData data(registry);
+  bool made = false;
+  for (int slot = 0; slot < kCloneSlots && !made; ++slot) {
+    const std::string name = CloneName(slot);
+    if (data.ReadStyle(name)) continue;  // taken
+    if (data.WriteStyle(name)) {
+      std::memcpy(buffer, name.c_str(), name.size() + 1);
+      made = true;
+    }
+  }
+  registry.EndExclusive();
+  return made;
+}
+
+void ReleaseClone(Registry& registry, const char* command_name) {
+  MyData data(registry);
+  data.DeleteProfile(command_name != nullptr ? command_name : "");
+}
+
+}  // namespace limesifter

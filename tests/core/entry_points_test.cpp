@@ -12,7 +12,7 @@ namespace {
 
 TEST(CommandIdentityTest, NamesAreCodePage932Bytes) {
   const unsigned char title[] = {0x83, 0x89, 0x83, 0x43, 0x83, 0x80, 0x83,
-                                 0x56, 0x83, 0x74, 0x83, 0x67, 0x81, 0x5B};
+                                 0x56, 0x83, 0x74, 0x83, 0x5E, 0x81, 0x5B};
   ASSERT_EQ(std::strlen(CommandTitle), sizeof title);
   EXPECT_EQ(std::memcmp(CommandTitle, title, sizeof title), 0);
   EXPECT_STREQ(PluginName, "LimeSifter");

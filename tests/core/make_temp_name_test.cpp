@@ -54,6 +54,7 @@ TEST(MakeTempNameTest, NamesAFreshFileInTheChosenDirectory) {
 
 TEST(MakeTempNameTest, SkipsNamesThatExistAndNeverRepeatsInAProcess) {
   FakeFileSystem files;
+  files.directories.insert("C:\\Temp\\");
   files.environment["TMP"] = "C:\\Temp\\";  // already ends in a separator
   auto first = MakeTempName(files, "");
   ASSERT_TRUE(first.has_value());

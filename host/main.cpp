@@ -1,10 +1,10 @@
 // limesifter: a command-line host for the plug-in. It loads the module and
 // calls its exports as the document system does.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "host/host_commands.h"
+#include "host/host_platform.h"
 
 namespace {
 
@@ -58,8 +58,13 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return limesifter::host::UsageError("missing subcommand (see --help)");
-  std::string name = argv[1];
+  const std::vector<std::string> argv_utf8 =
+      limesifter::host::Utf8Arguments(argc, argv);
+  if (argv_utf8.size() < 2) {
+    return limesifter::host::UsageError("missing subcommand (see --help)");
+  }
+  limesifter::host::PrepareHost();
+  const std::string& name = argv_utf8[1];
   if (name == "--help" || name == "-h" || name == "help") {
     PrintHelp();
     return limesifter::host::kExitOk;
@@ -67,12 +72,12 @@ int main(int argc, char** argv) {
   for (const Subcommand& s : kSubcommands) {
     if (name != s.name) continue;
     Invocation call{argv[0], {}};
-    for (int i = 2; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0) {
+    for (std::size_t i = 2; i < argv_utf8.size(); ++i) {
+      if (argv_utf8[i] == "--help") {
         std::printf("usage: limesifter %s\n  %s\n", s.usage, s.help);
         return limesifter::host::kExitOk;
       }
-      call.args.push_back(argv[i]);
+      call.args.push_back(argv_utf8[i]);
     }
     return s.run(call);
   }

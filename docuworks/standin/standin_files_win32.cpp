@@ -1,0 +1,263 @@
+// The stand-in library's file access on Windows: the ANSI file functions,
+// which take the code-page-932 paths as they come.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "docuworks/standin/standin_files.h"
+
+namespace limesifter::standin {
+namespace {
+
+DwResult FromError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return kDwFileNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_DIRECTORY:
+      return kDwCannotOpen;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return kDwFileExists;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return kDwBadName;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return kDwDiskFull;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return kDwOutOfMemory;
+    default:
+      return kDwFailure;
+  }
+}
+
+bool UsablePath(const std::string& path) {
+  return !path.empty() && path.find('\0') == std::string::npos;
+}
+
+// Closes on every path out of the scope that opened it.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Closes now; false when CloseHandle failed.
+  bool Close() {
+    BOOL ok = ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return ok != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// 0 or the error of what failed.
+DWORD WriteAll(HANDLE file, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!::WriteFile(file, data, chunk, &written, nullptr)) {
+      return ::GetLastError();
+    }
+    if (written == 0) return ERROR_WRITE_FAULT;
+    data += written;
+    left -= written;
+  }
+  return 0;
+}
+
+// Writes, flushes to disk and closes; 0 or the error of what failed.
+DWORD FinishFile(Handle& file, const std::string& bytes) {
+  if (DWORD error = WriteAll(file.get(), bytes)) return error;
+  if (!::FlushFileBuffers(file.get())) return ::GetLastError();
+  if (!file.Close()) return ::GetLastError();
+  return 0;
+}
+
+// The part of the path up to and including its last separator (or drive
+// colon): lead bytes of code page 932 are skipped, since a trail byte may be
+// a backslash.
+std::string FolderPrefix(const std::string& path) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    char c = path[i];
+    if (::IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '\\' || c == '/' || c == ':') end = i + 1;
+  }
+  return path.substr(0, end);
+}
+
+std::atomic<unsigned> g_saving_counter{0};
+
+// Text of the system's code page to UTF-8; false when it does not convert.
+bool AnsiToUtf8(const std::string& text, std::string* out) {
+  out->clear();
+  if (text.empty()) return true;
+  int wide_size = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS,
+                                        text.data(),
+                                        static_cast<int>(text.size()), nullptr,
+                                        0);
+  if (wide_size <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(),
+                        static_cast<int>(text.size()), &wide[0], wide_size);
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr,
+                                   0, nullptr, nullptr);
+  if (size <= 0) return false;
+  out->assign(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, &(*out)[0], size,
+                        nullptr, nullptr);
+  return true;
+}
+
+}  // namespace
+
+DwResult ReadDocumentFile(const std::string& path, bool for_editing,
+                          std::string* bytes) {
+  if (!UsablePath(path)) return kDwBadName;
+  DWORD access = GENERIC_READ | (for_editing ? GENERIC_WRITE : 0);
+  Handle file(::CreateFileA(path.c_str(), access,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+  if (!file.valid()) return FromError(::GetLastError());
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+      return FromError(::GetLastError());
+    }
+    if (read == 0) break;
+    text.append(buffer, read);
+  }
+  *bytes = std::move(text);
+  return 0;
+}
+
+DwResult CreateDocumentFile(const std::string& path, const std::string& bytes) {
+  if (!UsablePath(path)) return kDwBadName;
+  HANDLE created = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (created == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    // A folder at the path refuses access rather than saying it exists.
+    if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return kDwFileExists;
+    }
+    return FromError(error);
+  }
+  DWORD error;
+  {
+    Handle file(created);
+    error = FinishFile(file, bytes);
+  }
+  if (error) {
+    ::DeleteFileA(path.c_str());  // ours: it did not exist a moment ago
+    return FromError(error);
+  }
+  return 0;
+}
+
+DwResult ReplaceDocumentFile(const std::string& path,
+                             const std::string& bytes) {
+  if (!UsablePath(path)) return kDwBadName;
+  std::string folder = FolderPrefix(path);
+  // A short name of its own, so that a long document name still leaves room.
+  std::string temp;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  for (int tries = 0; tries < 100 && created == INVALID_HANDLE_VALUE; ++tries) {
+    char name[40];
+    std::snprintf(name, sizeof name, "~sv%lx-%x.tmp",
+                  static_cast<unsigned long>(::GetCurrentProcessId()),
+                  g_saving_counter.fetch_add(1));
+    temp = folder + name;
+    created = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE &&
+        ::GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  if (created == INVALID_HANDLE_VALUE) return FromError(::GetLastError());
+  DWORD error;
+  {
+    Handle file(created);
+    error = FinishFile(file, bytes);
+  }
+  if (!error && !::MoveFileExA(temp.c_str(), path.c_str(),
+                               MOVEFILE_REPLACE_EXISTING |
+                                   MOVEFILE_WRITE_THROUGH)) {
+    error = ::GetLastError();
+  }
+  if (error) {
+    ::DeleteFileA(temp.c_str());
+    return FromError(error);
+  }
+  return 0;
+}
+
+std::string DisplayPath(const std::string& path) {
+  std::string whole;
+  if (AnsiToUtf8(path, &whole)) return whole;
+  std::string out;
+  for (std::size_t i = 0; i < path.size();) {
+    std::size_t width =
+        ::IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size() ? 2
+                                                                            : 1;
+    std::string piece;
+    if (AnsiToUtf8(path.substr(i, width), &piece)) {
+      out += piece;
+    } else {
+      for (std::size_t k = 0; k < width; ++k) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X",
+                      static_cast<unsigned char>(path[i + k]));
+        out += hex;
+      }
+    }
+    i += width;
+  }
+  return out;
+}
+
+bool AppendLogLine(const std::string& native_path, const std::string& line) {
+  Handle file(::CreateFileA(native_path.c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  // "\n" alone, as on every platform: traces compare byte for byte.
+  if (WriteAll(file.get(), line + "\n") != 0) return false;
+  return file.Close();
+}
+
+}  // namespace limesifter::standin

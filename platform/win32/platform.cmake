@@ -1,0 +1,81 @@
+# The Windows platform layer: the registry, ANSI files, message boxes and the
+# module's resources; the document library imported from xdwapi.dll by
+# ordinal.
+enable_language(RC)
+
+# Header-only libraries (nlohmann_json) come from the build machine, through
+# a folder that holds nothing else: the build machine's /usr/include must
+# never reach the Windows compiler.
+find_path(LIMESIFTER_HOST_JSON_INCLUDE nlohmann/json.hpp
+  PATHS /usr/include /usr/local/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(LIMESIFTER_HOST_JSON_INCLUDE)
+  set(_headers ${PROJECT_BINARY_DIR}/host-headers)
+  set(_package ${PROJECT_BINARY_DIR}/host-packages/nlohmann_json)
+  file(MAKE_DIRECTORY ${_headers})
+  file(CREATE_LINK ${LIMESIFTER_HOST_JSON_INCLUDE}/nlohmann ${_headers}/nlohmann
+    SYMBOLIC)
+  file(GLOB _version_headers ${LIMESIFTER_HOST_JSON_INCLUDE}/nlohmann/json.hpp
+    ${LIMESIFTER_HOST_JSON_INCLUDE}/nlohmann/detail/abi_macros.hpp)
+  set(_version)
+  foreach(_header ${_version_headers})
+    file(STRINGS ${_header} _lines
+      REGEX "#define NLOHMANN_JSON_VERSION_(MAJOR|MINOR|PATCH) +[0-9]+")
+    list(APPEND _version ${_lines})
+  endforeach()
+  string(REGEX REPLACE ".*MAJOR +([0-9]+).*MINOR +([0-9]+).*PATCH +([0-9]+).*"
+    "\\1.\\2.\\3" _version "${_version}")
+  file(WRITE ${_package}/nlohmann_jsonConfig.cmake
+    "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
+    "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
+    "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
+    "    INTERFACE_INCLUDE_DIRECTORIES ${_headers})\n"
+    "endif()\n")
+  include(CMakePackageConfigHelpers)
+  write_basic_package_version_file(${_package}/nlohmann_jsonConfigVersion.cmake
+    VERSION ${_version} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+  set(nlohmann_json_DIR ${_package} CACHE PATH "" FORCE)
+endif()
+
+add_library(limesifter_platform STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/win32_file_system.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/win32_message_box.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/win32_registry.cpp
+)
+target_link_libraries(limesifter_platform PUBLIC limesifter_core advapi32
+  user32)
+limesifter_cp932(limesifter_platform)
+limesifter_warnings(limesifter_platform)
+
+# The import library of xdwapi.dll, made from the ordinals alone: the module
+# names no function of it.
+set(LIMESIFTER_XDWAPI_DEF ${PROJECT_SOURCE_DIR}/docuworks/xdwapi.def)
+set(LIMESIFTER_XDWAPI_IMPLIB ${PROJECT_BINARY_DIR}/xdwapi-import/libxdwapi.a)
+add_custom_command(
+  OUTPUT ${LIMESIFTER_XDWAPI_IMPLIB}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/xdwapi-import
+  COMMAND ${LIMESIFTER_DLLTOOL} --input-def ${LIMESIFTER_XDWAPI_DEF}
+          --dllname xdwapi.dll --output-lib ${LIMESIFTER_XDWAPI_IMPLIB}
+  DEPENDS ${LIMESIFTER_XDWAPI_DEF}
+  COMMENT "Import library of xdwapi.dll, by ordinal"
+  VERBATIM)
+add_custom_target(limesifter_xdwapi_implib DEPENDS ${LIMESIFTER_XDWAPI_IMPLIB})
+add_library(limesifter_xdwapi_import INTERFACE)
+target_link_libraries(limesifter_xdwapi_import INTERFACE
+  ${LIMESIFTER_XDWAPI_IMPLIB})
+add_dependencies(limesifter_xdwapi_import limesifter_xdwapi_implib)
+set(LIMESIFTER_XDWAPI_LINK limesifter_xdwapi_import)
+
+# The resource script is UTF-8 (its code page pragma says so); it finds the
+# icon and the identifiers beside itself.
+set(LIMESIFTER_RESOURCE_SCRIPT ${PROJECT_SOURCE_DIR}/resources/LimeSifter.rc)
+set_source_files_properties(${LIMESIFTER_RESOURCE_SCRIPT} PROPERTIES
+  INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/resources
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/command_icon.ico;${PROJECT_SOURCE_DIR}/resources/resource_ids.h")
+
+# Compiled into the module itself: start-up, the platform table, the export
+# list and the resources.
+set(LIMESIFTER_MODULE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/win32_platform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LimeSifter.def
+  ${LIMESIFTER_RESOURCE_SCRIPT}
+)

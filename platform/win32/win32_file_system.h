@@ -1,0 +1,25 @@
+// Files through Windows' ANSI functions: paths stay code-page-932 bytes and
+// Windows converts them. Temporary names go straight into the chosen
+// directory (TMP is the user's own on Windows).
+#pragma once
+
+#include "extraction/file_system.h"
+
+namespace limesifter::win32 {
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  bool Exists(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+  std::optional<std::string> GetEnvironment(const char* name) override;
+  std::string CurrentDirectory() override;
+  std::string RootDirectory() override { return "\\"; }
+  char PathSeparator() override { return '\\'; }
+  std::optional<std::string> OpenTempArea(const std::string& dir) override {
+    return dir;
+  }
+  void CloseTempArea(const std::string&, const std::string&) override {}
+};
+
+}  // namespace limesifter::win32

@@ -1,0 +1,53 @@
+// The Windows module's platform table and its start-up.
+#include <string>
+#include <vector>
+
+#include "docuworks/api_document_library.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_message_box.h"
+#include "platform/win32/win32_registry.h"
+#include "platform/win32/windows_api.h"
+#include "plugin/platform.h"
+#include "plugin/plugin_app.h"
+
+namespace limesifter {
+namespace {
+
+std::string ModulePath(HINSTANCE instance) {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    DWORD length = ::GetModuleFileNameA(instance, buffer.data(),
+                                        static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(buffer.size() * 2);  // truncated: try a larger buffer
+  }
+}
+
+}  // namespace
+
+Platform& CurrentPlatform() {
+  static ApiDocumentLibrary documents;
+  static win32::Win32Registry registry;
+  static win32::Win32MessageBox ui;
+  static win32::Win32FileSystem files;
+  static Platform platform{documents, registry, ui, files};
+  return platform;
+}
+
+}  // namespace limesifter
+
+// Module start-up: the instance handle and the application name, from the
+// module's own file name.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    ::DisableThreadLibraryCalls(instance);
+    try {
+      limesifter::PluginApp::Instance().Start(instance,
+                                              limesifter::ModulePath(instance));
+    } catch (...) {
+      return FALSE;  // out of memory at load: the module does not load
+    }
+  }
+  return TRUE;
+}

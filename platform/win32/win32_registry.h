@@ -1,0 +1,22 @@
+// The profile store's registry on Windows: the ANSI registry functions on the
+// current user's hive.
+#pragma once
+
+#include "profile/registry.h"
+
+namespace limesifter::win32 {
+
+class Win32Registry final : public Registry {
+ public:
+  RegResult OpenKey(const char* path, RegAccess access, RegKey* key) override;
+  RegResult CreateKey(const char* path, RegKey* key) override;
+  RegResult QueryValue(RegKey key, const char* name, std::uint32_t* type,
+                       std::uint8_t* data, std::uint32_t* size) override;
+  RegResult SetValue(RegKey key, const char* name, std::uint32_t type,
+                     const std::uint8_t* data, std::uint32_t size) override;
+  RegResult DeleteValue(RegKey key, const char* name) override;
+  RegResult CloseKey(RegKey key) override;
+  RegResult DeleteKey(const char* path) override;
+};
+
+}  // namespace limesifter::win32

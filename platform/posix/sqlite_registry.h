@@ -1,0 +1,85 @@
+// The native build's registry: the current user's hive kept in an SQLite
+// database, with the semantics of the Windows registry as the profile store
+// sees them (see docs/registry-stand-in.md).
+//
+// Key paths and value names are code-page-932 byte strings. They split on
+// '\' that stands as a character of its own (never on the trail byte of a
+// double-byte character), ASCII letters compare case-insensitively, every
+// other byte compares as itself. They reach SQLite only as bound parameters.
+//
+// The database is opened on the first operation, and again on the next one if
+// that failed; failures answer a system error code, never throw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "profile/registry.h"
+
+struct sqlite3;
+
+namespace limesifter::posix {
+
+class SqliteRegistry final : public Registry {
+ public:
+  // How long an operation waits for another process's lock on the database.
+  static constexpr int kDefaultBusyTimeoutMs = 5000;
+
+  // `path`: the database file, UTF-8. Missing parent folders are created
+  // (mode 0700) when the database is first opened.
+  explicit SqliteRegistry(std::string path,
+                          int busy_timeout_ms = kDefaultBusyTimeoutMs);
+  ~SqliteRegistry() override;
+  SqliteRegistry(const SqliteRegistry&) = delete;
+  SqliteRegistry& operator=(const SqliteRegistry&) = delete;
+
+  // $LIMESIFTER_REGISTRY if set, else
+  // ${XDG_CONFIG_HOME:-~/.config}/LimeSifter/registry.sqlite3.
+  static std::string DefaultPath();
+
+  RegResult OpenKey(const char* path, RegAccess access, RegKey* key) override;
+  RegResult CreateKey(const char* path, RegKey* key) override;
+  RegResult QueryValue(RegKey key, const char* name, std::uint32_t* type,
+                       std::uint8_t* data, std::uint32_t* size) override;
+  RegResult SetValue(RegKey key, const char* name, std::uint32_t type,
+                     const std::uint8_t* data, std::uint32_t size) override;
+  RegResult DeleteValue(RegKey key, const char* name) override;
+  RegResult CloseKey(RegKey key) override;
+  RegResult DeleteKey(const char* path) override;
+
+  // Holds the database's write lock until EndExclusive: other processes can
+  // still read what was committed before, but their changes wait (up to the
+  // busy timeout). The operations in between form one transaction. False
+  // when the lock could not be taken or is already held by this object.
+  bool BeginExclusive();
+  // Commits what was done since BeginExclusive and releases the lock; if the
+  // commit cannot be made, the changes are rolled back. Nothing without
+  // BeginExclusive.
+  void EndExclusive();
+
+  // Keys opened or created and not yet closed.
+  std::size_t OpenHandleCount() const;
+
+ private:
+  struct Handle {
+    std::int64_t key_id;
+    RegAccess access;
+  };
+
+  RegResult EnsureOpen();
+  RegResult LookUp(RegKey key, Handle* handle) const;
+  RegKey AddHandle(std::int64_t key_id, RegAccess access);
+
+  std::string path_;
+  int busy_timeout_ms_;
+  sqlite3* db_ = nullptr;
+  bool in_exclusive_ = false;
+  RegKey next_handle_;
+  std::map<RegKey, Handle> handles_;
+  mutable std::mutex mutex_;
+};
+
+}  // namespace limesifter::posix

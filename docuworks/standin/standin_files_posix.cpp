@@ -42,7 +42,6 @@ DwResult FromErrno(int error) {
 }
 
 std::optional<std::string> NativePath(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
   return posix::Cp932ToUtf8(path);
 }
 

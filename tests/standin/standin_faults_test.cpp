@@ -1,0 +1,87 @@
+// The fault spec of LIMESIFTER_STANDIN_FAULTS, parsed.
+#include "docuworks/standin/standin_faults.h"
+
+#include <gtest/gtest.h>
+
+namespace limesifter::standin {
+
+// Found by argument-dependent lookup, so beside Fault rather than hidden.
+bool operator==(const Fault& a, const Fault& b) {
+  return a.operation == b.operation && a.call == b.call && a.result == b.result;
+}
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+  *out << OperationName(fault.operation) << ":" << fault.call << ":0x"
+       << std::hex << static_cast<std::uint32_t>(fault.result);
+}
+
+namespace {
+
+DwResult Code(std::uint32_t value) { return static_cast<DwResult>(value); }
+
+TEST(StandinFaultSpecTest, ReadsWellFormedSpecs) {
+  const struct {
+    const char* spec;
+    std::vector<Fault> faults;
+  } cases[] = {
+      {"", {}},
+      {"  ", {}},
+      {"DwInsertDocument:3:0x80004005",
+       {{Operation::kInsertDocument, 3, Code(0x80004005)}}},
+      {"DwInsertDocument:3:0x80004005,DwSaveDocument:1:0x80070005",
+       {{Operation::kInsertDocument, 3, Code(0x80004005)},
+        {Operation::kSaveDocument, 1, Code(0x80070005)}}},
+      {" DwOpenDocument : 12 : 0X8007000b , DwCloseDocument:1:5",
+       {{Operation::kOpenDocument, 12, Code(0x8007000B)},
+        {Operation::kCloseDocument, 1, 5}}},
+      {"DwGetAnnotationAttribute:2:-2147024809",
+       {{Operation::kGetAnnotationAttribute, 2, Code(0x80070057)}}},
+      {"DwGetPageInfo:1:0", {{Operation::kGetPageInfo, 1, 0}}},
+      {"DwExtractPage:1:0xFFFFFFFF,DwExtractPage:2:4294967295",
+       {{Operation::kExtractPage, 1, -1}, {Operation::kExtractPage, 2, -1}}},
+      {"DwGetDocumentInfo:1:1,DwGetAnnotationInfo:1:1,DwRemoveAnnotation:1:1",
+       {{Operation::kGetDocumentInfo, 1, 1},
+        {Operation::kGetAnnotationInfo, 1, 1},
+        {Operation::kRemoveAnnotation, 1, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    std::optional<std::vector<Fault>> faults = ParseFaultSpec(c.spec);
+    ASSERT_TRUE(faults.has_value());
+    EXPECT_EQ(*faults, c.faults);
+  }
+}
+
+TEST(StandinFaultSpecTest, RefusesMalformedSpecsWhole) {
+  const char* specs[] = {
+      "DwSave:1:0x1",
+      "dwsavedocument:1:1",
+      "DwSaveDocument:1",
+      "DwSaveDocument",
+      "DwSaveDocument:1:0x1:4",
+      "DwSaveDocument:0:0x1",
+      "DwSaveDocument:-1:1",
+      "DwSaveDocument:x:1",
+      "DwSaveDocument:1.5:1",
+      "DwSaveDocument:99999999999999999999999:1",
+      "DwSaveDocument:1:",
+      "DwSaveDocument:1:0x",
+      "DwSaveDocument:1:12ab",
+      "DwSaveDocument:1:0x100000000",
+      "DwSaveDocument:1:4294967296",
+      "DwSaveDocument:1:-2147483649",
+      "DwSaveDocument:1:1,",
+      ",DwSaveDocument:1:1",
+      "DwSaveDocument:1:1;DwOpenDocument:1:1",
+      "DwSaveDocument:1:1,DwSaveDocument:1:2",
+  };
+  for (const char* spec : specs) {
+    SCOPED_TRACE(spec);
+    std::string reason;
+    EXPECT_EQ(ParseFaultSpec(spec, &reason), std::nullopt);
+    EXPECT_FALSE(reason.empty());
+  }
+}
+
+}  // namespace
+}  // namespace limesifter::standin

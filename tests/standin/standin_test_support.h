@@ -1,0 +1,60 @@
+// Shared pieces of the stand-in library's tests: a fresh folder per test,
+// small document builders and a way to run calls in a process of their own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "docuworks/standin/standin_document.h"
+
+namespace limesifter::standin::testing {
+
+// A new folder under the system's temporary folder, removed with everything
+// in it (whatever its permissions) when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string File(const std::string& name) const;
+  // The names in the folder, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+std::optional<std::string> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// Builders for small documents.
+Json StickyNote(std::uint32_t colour);
+Json AnnotationOf(std::int32_t type, Json attributes,
+                  std::vector<Json> children = {});
+Json PageOf(std::vector<Json> annotations, Json content = nullptr);
+Json DocumentOf(std::vector<Json> pages);
+// Writes the document to dir/name, returning the path.
+std::string WriteDocument(const TempDir& dir, const std::string& name,
+                          const Json& document);
+// The file parsed as JSON (member order kept); null when it is not JSON.
+Json ReadJson(const std::string& path);
+
+struct ProbeRun {
+  int status = -1;  // exit status; -1 when the probe did not exit normally
+  std::vector<std::string> lines;   // its standard output, one per command
+  std::string errors;               // its standard error
+};
+// Runs the probe (see standin_probe.cpp) with these arguments. Its
+// environment is this process's, without any LIMESIFTER_STANDIN_ variable,
+// plus `env`.
+ProbeRun RunProbe(const std::vector<std::string>& arguments,
+                  const std::vector<std::pair<std::string, std::string>>& env =
+                      {});
+
+}  // namespace limesifter::standin::testing

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installs what the builds and their tests need, from Debian 12's packages.
+#
+#   scripts/install-deps.sh native   the native build and its tests
+#   scripts/install-deps.sh win32    the Windows build and its tests under Wine
+#   scripts/install-deps.sh [all]    both
+#
+# Only what is missing goes to apt-get, so a machine that has everything is
+# done in a moment. Runs as root, or through sudo when there is one.
+set -euo pipefail
+
+what=${1:-all}
+
+native=(
+  cmake make g++ pkg-config
+  libgtest-dev libsqlite3-dev nlohmann-json3-dev libncurses-dev libpng-dev
+  tmux
+)
+# GoogleTest and nlohmann_json serve the Windows build as sources and headers.
+win32=(
+  cmake make
+  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  libgtest-dev nlohmann-json3-dev
+  wine wine32:i386 xvfb xauth locales imagemagick
+)
+
+case "$what" in
+  native) wanted=("${native[@]}") ;;
+  win32) wanted=("${win32[@]}") ;;
+  all) wanted=("${native[@]}" "${win32[@]}") ;;
+  *) echo "usage: $0 [native|win32|all]" >&2; exit 2 ;;
+esac
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "install-deps: need root for: $*" >&2
+    return 1
+  fi
+}
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+needs_win32=false
+case "$what" in win32|all) needs_win32=true ;; esac
+
+update_needed=false
+if $needs_win32 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  # wine32 is an i386 package.
+  as_root dpkg --add-architecture i386
+  update_needed=true
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  installed "$package" || missing+=("$package")
+done
+# Each package once.
+if [ ${#missing[@]} -gt 0 ]; then
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -qq
+  update_needed=false
+  as_root apt-get install -y -qq "${missing[@]}"
+elif $update_needed; then
+  as_root apt-get update -qq
+fi
+
+# Wine runs the tests in ja_JP.UTF-8, which glibc must know (scripts/wine-run
+# can also make a private copy when this cannot be done).
+if $needs_win32 && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  echo "install-deps: generating the ja_JP.UTF-8 locale"
+  as_root localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 >/dev/null 2>&1 ||
+    locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8' ||
+    echo "install-deps: could not generate ja_JP.UTF-8" >&2
+fi

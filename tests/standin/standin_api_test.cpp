@@ -52,7 +52,7 @@ std::vector<Json> Contents(const std::string& path) {
   return contents;
 }
 
-class StandinApiTest : public ::testing::Test {
+class standinApi : public ::testing::Test {
  protected:
   void TearDown() override {
     for (DwDocument document : open_) api_.DwCloseDocument(document, nullptr);
@@ -112,7 +112,7 @@ class StandinApiTest : public ::testing::Test {
   std::vector<DwDocument> open_;
 };
 
-TEST_F(StandinApiTest, ReadsPagesAnnotationsAndTheirChildren) {
+TEST_F(standinApi, ReadsPagesAnnotationsAndTheirChildren) {
   DwDocument document = Open(WriteSample(), kOpenForReading);
   EXPECT_EQ(PageCount(document), 3);
   EXPECT_EQ(AnnotationCount(document, 1), 2);
@@ -139,7 +139,7 @@ TEST_F(StandinApiTest, ReadsPagesAnnotationsAndTheirChildren) {
   EXPECT_EQ(Colour(Info(document, 3, 0, 1).handle), kYellow);
 }
 
-TEST_F(StandinApiTest, AnnotationHandlesAreStableAndNeverShared) {
+TEST_F(standinApi, AnnotationHandlesAreStableAndNeverShared) {
   std::string path = WriteSample();
   std::set<DwAnnotation> seen;
   std::set<DwDocument> documents;
@@ -175,7 +175,7 @@ TEST_F(StandinApiTest, AnnotationHandlesAreStableAndNeverShared) {
   EXPECT_TRUE(seen.insert(Info(editor, 4, 0, 1).handle).second);
 }
 
-TEST_F(StandinApiTest, AttributeIsWrittenOnlyWhenItFitsTheBuffer) {
+TEST_F(standinApi, AttributeIsWrittenOnlyWhenItFitsTheBuffer) {
   Json document = DocumentOf({PageOf({AnnotationOf(
       ANNOTATION_TYPE_STICKY_NOTE, {{FILL_COLOR_ATTRIBUTE, LIME_FILL_COLOR},
                                     {"%Minus", -1},
@@ -231,7 +231,7 @@ TEST_F(StandinApiTest, AttributeIsWrittenOnlyWhenItFitsTheBuffer) {
 
 // Files that are not stand-in documents, through DwOpenDocument and
 // DwInsertDocument alike.
-TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
+TEST_F(standinApi, RefusesFilesThatAreNotStandinDocuments) {
   const std::string valid = SampleDocument().dump();
   const struct {
     const char* name;
@@ -283,7 +283,7 @@ TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
   EXPECT_EQ(PageCount(editor), 3) << "failed insertions add nothing";
 }
 
-TEST_F(StandinApiTest, AnnotationsNestedTooDeeplyAreRefused) {
+TEST_F(standinApi, AnnotationsNestedTooDeeplyAreRefused) {
   auto nested = [](int depth) {
     Json annotation = StickyNote(LIME_FILL_COLOR);
     for (int i = 1; i < depth; ++i) {
@@ -301,7 +301,7 @@ TEST_F(StandinApiTest, AnnotationsNestedTooDeeplyAreRefused) {
 }
 
 // Every failure a call can answer for its arguments or its document's mode.
-TEST_F(StandinApiTest, FailuresAnswerTheirCodes) {
+TEST_F(standinApi, FailuresAnswerTheirCodes) {
   const std::string sample = WriteSample();
   const std::string not_a_document = dir_.File("text.xdw");
   WriteBytes(not_a_document, "text");
@@ -525,7 +525,7 @@ TEST_F(StandinApiTest, FailuresAnswerTheirCodes) {
                                       "other.xdw", "sample.xdw", "text.xdw"}));
 }
 
-TEST_F(StandinApiTest, RecordsAreLeftAsTheyWereWhenACallFails) {
+TEST_F(standinApi, RecordsAreLeftAsTheyWereWhenACallFails) {
   DwDocument document = Open(WriteSample(), kOpenForReading);
   DwPageInfo page;
   page.annotationCount = 42;
@@ -557,7 +557,9 @@ Json DocumentWithExtras() {
   Json page1 = PageOf({group, lime},
                       {{"text", "first"}, {"numbers", {1, 2.25, -3}}});
   page1["rotation"] = 90;
-  Json page2 = PageOf({StickyNote(kYellow)});  // no content
+  Json childless = StickyNote(kYellow);
+  childless["children"] = Json::array();  // present, and empty
+  Json page2 = PageOf({childless});  // no content
   Json page3 = PageOf({}, nullptr);
   page3["content"] = nullptr;  // present, and null
   Json document = DocumentOf({page1, page2, page3});
@@ -566,7 +568,7 @@ Json DocumentWithExtras() {
   return document;
 }
 
-TEST_F(StandinApiTest, SavingKeepsEverythingItDidNotChange) {
+TEST_F(standinApi, SavingKeepsEverythingItDidNotChange) {
   Json original = DocumentWithExtras();
   std::string path = WriteDocument(dir_, "extras.xdw", original);
   DwDocument document = Open(path, kOpenForEditing);
@@ -592,7 +594,7 @@ TEST_F(StandinApiTest, SavingKeepsEverythingItDidNotChange) {
       << "nothing left beside it";
 }
 
-TEST_F(StandinApiTest, ExtractionWritesOnePageWithItsAnnotationsAndExtras) {
+TEST_F(standinApi, ExtractionWritesOnePageWithItsAnnotationsAndExtras) {
   Json original = DocumentWithExtras();
   DwDocument document =
       Open(WriteDocument(dir_, "extras.xdw", original), kOpenForReading);
@@ -611,7 +613,7 @@ TEST_F(StandinApiTest, ExtractionWritesOnePageWithItsAnnotationsAndExtras) {
   }
 }
 
-TEST_F(StandinApiTest, ExtractionReflectsUnsavedChanges) {
+TEST_F(standinApi, ExtractionReflectsUnsavedChanges) {
   std::string path = WriteSample();
   DwDocument document = Open(path, kOpenForEditing);
   ASSERT_EQ(api_.DwRemoveAnnotation(document, Info(document, 1, 0, 1).handle,
@@ -624,7 +626,7 @@ TEST_F(StandinApiTest, ExtractionReflectsUnsavedChanges) {
       << "the document's own file is not touched";
 }
 
-TEST_F(StandinApiTest, ExtractionNeverWritesThroughWhatIsAlreadyThere) {
+TEST_F(standinApi, ExtractionNeverWritesThroughWhatIsAlreadyThere) {
   DwDocument document = Open(WriteSample(), kOpenForReading);
   // A symbolic link to a file that does not exist yet: creating the file
   // exclusively refuses it instead of creating the file it points to.
@@ -642,7 +644,7 @@ TEST_F(StandinApiTest, ExtractionNeverWritesThroughWhatIsAlreadyThere) {
   EXPECT_EQ(ReadBytes(target), first) << "the earlier extraction is kept";
 }
 
-TEST_F(StandinApiTest, ClosingDropsUnsavedChanges) {
+TEST_F(standinApi, ClosingDropsUnsavedChanges) {
   std::string path = WriteSample();
   std::optional<std::string> before = ReadBytes(path);
   DwDocument document = Open(path, kOpenForEditing);
@@ -658,7 +660,7 @@ TEST_F(StandinApiTest, ClosingDropsUnsavedChanges) {
   EXPECT_EQ(AnnotationCount(again, 1), 2);
 }
 
-TEST_F(StandinApiTest, RemovalRenumbersAndTakesChildrenAlong) {
+TEST_F(standinApi, RemovalRenumbersAndTakesChildrenAlong) {
   Json document = DocumentOf({PageOf({
       StickyNote(1), StickyNote(2),
       AnnotationOf(kGroupType, Json::object(),
@@ -693,7 +695,7 @@ TEST_F(StandinApiTest, RemovalRenumbersAndTakesChildrenAlong) {
   EXPECT_EQ(Colour(Info(doc, 1, 0, 2).handle), 4u);
 }
 
-TEST_F(StandinApiTest, InsertionPlacesTheFirstInsertedPageAtThePosition) {
+TEST_F(standinApi, InsertionPlacesTheFirstInsertedPageAtThePosition) {
   std::string inserted = WriteDocument(
       dir_, "insert.xdw",
       DocumentOf({PageOf({StickyNote(LIME_FILL_COLOR)}, "A"), PageOf({}, "B")}));
@@ -722,7 +724,7 @@ TEST_F(StandinApiTest, InsertionPlacesTheFirstInsertedPageAtThePosition) {
   }
 }
 
-TEST_F(StandinApiTest, InsertedPagesKeepTheirExtras) {
+TEST_F(standinApi, InsertedPagesKeepTheirExtras) {
   Json extras = DocumentWithExtras();
   std::string inserted = WriteDocument(dir_, "extras.xdw", extras);
   std::string path = WriteSample();
@@ -738,7 +740,7 @@ TEST_F(StandinApiTest, InsertedPagesKeepTheirExtras) {
       << "the target keeps its own document-level members";
 }
 
-TEST_F(StandinApiTest, SaveReplacesTheFileInsteadOfWritingIntoIt) {
+TEST_F(standinApi, SaveReplacesTheFileInsteadOfWritingIntoIt) {
   std::string path = WriteSample();
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   std::optional<std::string> before = ReadBytes(path);
@@ -789,7 +791,7 @@ class FileSizeLimit {
   bool ok_ = false;
 };
 
-TEST_F(StandinApiTest, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
+TEST_F(standinApi, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
   std::vector<Json> pages;
   for (int i = 0; i < 200; ++i) {
     pages.push_back(PageOf({StickyNote(LIME_FILL_COLOR), StickyNote(kYellow)},
@@ -829,7 +831,7 @@ TEST_F(StandinApiTest, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadJson(path)["pages"][0]["annotations"].size(), 1u);
 }
 
-TEST_F(StandinApiTest, CodePage932PathsMeetUtf8FileNames) {
+TEST_F(standinApi, CodePage932PathsMeetUtf8FileNames) {
   // The file system's names are UTF-8; the API's paths are code page 932
   // (this file's narrow literals are compiled as such).
   WriteDocument(dir_, u8"報告書.xdw", SampleDocument());

@@ -11,12 +11,14 @@ class DocumentLibrary;
 class Registry;
 class UserInterface;
 class FileSystem;
+class DialogBackend;
 
 struct Platform {
   DocumentLibrary& documents;
   Registry& registry;
   UserInterface& ui;
   FileSystem& files;
+  DialogBackend& dialogs;
 };
 
 Platform& CurrentPlatform();

@@ -9,6 +9,17 @@ embed_file(${PROJECT_SOURCE_DIR}/resources/command_icon.ico
 add_library(limesifter_posix_text STATIC ${CMAKE_CURRENT_LIST_DIR}/cp932.cpp)
 target_include_directories(limesifter_posix_text PUBLIC ${PROJECT_SOURCE_DIR})
 
+# The options dialog on the terminal, with ncursesw.
+set(CURSES_NEED_WIDE TRUE)
+find_package(Curses REQUIRED)
+add_library(limesifter_terminal_dialog STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_dialog.cpp)
+target_include_directories(limesifter_terminal_dialog PRIVATE
+  ${CURSES_INCLUDE_DIRS})
+target_link_libraries(limesifter_terminal_dialog PUBLIC limesifter_core
+  limesifter_posix_text ${CURSES_LIBRARIES})
+limesifter_warnings(limesifter_terminal_dialog)
+
 add_library(limesifter_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_message_box.cpp
@@ -17,7 +28,7 @@ add_library(limesifter_platform STATIC
   ${PROJECT_BINARY_DIR}/generated/command_icon_ico.cpp
 )
 target_link_libraries(limesifter_platform PUBLIC limesifter_core
-  limesifter_posix_text SQLite::SQLite3)
+  limesifter_posix_text limesifter_terminal_dialog SQLite::SQLite3)
 limesifter_warnings(limesifter_platform)
 
 # Compiled into the module itself: module start-up and the platform table.

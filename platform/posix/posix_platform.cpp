@@ -5,6 +5,7 @@
 #include "platform/posix/cp932.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/sqlite_registry.h"
+#include "platform/posix/terminal_dialog.h"
 #include "platform/posix/terminal_message_box.h"
 #include "plugin/platform.h"
 #include "plugin/plugin_app.h"
@@ -29,7 +30,8 @@ Platform& CurrentPlatform() {
   static posix::SqliteRegistry registry(posix::SqliteRegistry::DefaultPath());
   static posix::TerminalMessageBox ui;
   static posix::PosixFileSystem files;
-  static Platform platform{documents, registry, ui, files};
+  static posix::TerminalDialogs dialogs;
+  static Platform platform{documents, registry, ui, files, dialogs};
   return platform;
 }
 

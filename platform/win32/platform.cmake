@@ -40,6 +40,7 @@ add_library(limesifter_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win32_file_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win32_message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win32_registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/win32_dialog.cpp
 )
 target_link_libraries(limesifter_platform PUBLIC limesifter_core advapi32
   user32)

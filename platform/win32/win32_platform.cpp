@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "docuworks/api_document_library.h"
+#include "platform/win32/win32_dialog.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_message_box.h"
 #include "platform/win32/win32_registry.h"
@@ -31,7 +32,8 @@ Platform& CurrentPlatform() {
   static win32::Win32Registry registry;
   static win32::Win32MessageBox ui;
   static win32::Win32FileSystem files;
-  static Platform platform{documents, registry, ui, files};
+  static win32::Win32Dialogs dialogs;
+  static Platform platform{documents, registry, ui, files, dialogs};
   return platform;
 }
 

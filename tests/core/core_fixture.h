@@ -13,6 +13,7 @@
 #include "tests/fakes/fake_file_system.h"
 #include "tests/fakes/memory_registry.h"
 #include "tests/fakes/recording_ui.h"
+#include "tests/fakes/scripted_dialogs.h"
 #include "tests/fakes/scripted_document_library.h"
 
 namespace limesifter::testing {
@@ -94,7 +95,8 @@ class CoreTest : public ::testing::Test {
   ScriptedDocumentLibrary documents{files};
   MemoryRegistry registry;
   RecordingUi ui;
-  Platform platform{documents, registry, ui, files};
+  ScriptedDialogs dialogs;
+  Platform platform{documents, registry, ui, files, dialogs};
 };
 
 }  // namespace limesifter::testing

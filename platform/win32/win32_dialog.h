@@ -1,0 +1,18 @@
+// The options dialog on Windows: template IDD_OPTIONS of the module's own
+// resources, shown modally by the system's dialog manager (which gives Tab,
+// Space, Enter and Esc their usual meanings), with the data exchange of the
+// check box done here.
+#pragma once
+
+#include "profile/options_dialog.h"
+
+namespace limesifter::win32 {
+
+class Win32Dialogs final : public DialogBackend {
+ public:
+  // kDialogFailed when the template cannot be loaded or the window cannot
+  // be made (DialogBoxParam fails).
+  DialogOutcome RunOptionsDialog(void* parent, bool checked) override;
+};
+
+}  // namespace limesifter::win32

@@ -14,7 +14,7 @@ namespace limesifter::posix {
 namespace {
 
 // wcwidth knows full-width characters only in a locale that has them.
-class TerminalDialogLayout : public ::testing::Test {
+class dialogTerminalLayout : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
@@ -38,7 +38,7 @@ std::string Join(const std::vector<std::wstring>& lines) {
   return out + "|";
 }
 
-TEST_F(TerminalDialogLayout, DialogUnitsToCells) {
+TEST_F(dialogTerminalLayout, DialogUnitsToCells) {
   struct Case {
     int x, y, width, height;
     CellRect cells;
@@ -57,14 +57,14 @@ TEST_F(TerminalDialogLayout, DialogUnitsToCells) {
   }
 }
 
-TEST_F(TerminalDialogLayout, WidthOfTexts) {
+TEST_F(dialogTerminalLayout, WidthOfTexts) {
   EXPECT_EQ(TextWidth(L"OK"), 2);
   EXPECT_EQ(TextWidth(L"目印の付箋"), 10);
   EXPECT_EQ(TextWidth(L"プラグイン オプション"), 21);
   EXPECT_EQ(TextWidth(L""), 0);
 }
 
-TEST_F(TerminalDialogLayout, WrapsAsALeftAlignedStatic) {
+TEST_F(dialogTerminalLayout, WrapsAsALeftAlignedStatic) {
   struct Case {
     const wchar_t* text;
     int width;
@@ -107,7 +107,7 @@ TEST_F(TerminalDialogLayout, WrapsAsALeftAlignedStatic) {
   }
 }
 
-TEST_F(TerminalDialogLayout, TheOptionsTemplateOnATerminal) {
+TEST_F(dialogTerminalLayout, TheOptionsTemplateOnATerminal) {
   const TerminalLayout layout = LayOutDialog(OptionsDialogTemplate());
   struct Expected {
     CellRect rect;
@@ -140,7 +140,7 @@ TEST_F(TerminalDialogLayout, TheOptionsTemplateOnATerminal) {
 }
 
 // A template of its own for the rules the options template does not reach.
-TEST_F(TerminalDialogLayout, RoomForTextsInOtherTemplates) {
+TEST_F(dialogTerminalLayout, RoomForTextsInOtherTemplates) {
   const DialogControl controls[] = {
       // A label with a control to its right runs on only up to it.
       {ControlKind::kAutoCheckBox, 10, "abcdefghijkl", 4, 8, 24, 8},
@@ -174,7 +174,7 @@ TEST_F(TerminalDialogLayout, RoomForTextsInOtherTemplates) {
   EXPECT_EQ(layout.height, 9);
 }
 
-TEST_F(TerminalDialogLayout, KeysToInputs) {
+TEST_F(dialogTerminalLayout, KeysToInputs) {
   struct Case {
     int key;
     std::optional<DialogInput> input;
@@ -192,7 +192,7 @@ TEST_F(TerminalDialogLayout, KeysToInputs) {
   }
 }
 
-TEST_F(TerminalDialogLayout, ClicksToInputs) {
+TEST_F(dialogTerminalLayout, ClicksToInputs) {
   const TerminalLayout layout = LayOutDialog(OptionsDialogTemplate());
   struct Case {
     int col, row;

@@ -23,13 +23,13 @@ struct MemoryEnv {
 };
 
 using MemoryEnvs = ::testing::Types<MemoryEnv>;
-INSTANTIATE_TYPED_TEST_SUITE_P(memory_registry, RegistryContract, MemoryEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(memory_registry, RegistryCodePage932, MemoryEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(memory_registry, RegistryStandInRules, MemoryEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(memory_registry, ProfileStoreOverRegistry,
+INSTANTIATE_TYPED_TEST_SUITE_P(registryMemory, RegistryContract, MemoryEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(registryMemory, RegistryCodePage932, MemoryEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(registryMemory, RegistryStandInRules, MemoryEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(registryMemory, ProfileStoreOverRegistry,
                                MemoryEnvs);
 
-TEST(MemoryRegistryFake, FailNextFailsTheNextCallsOfThatOperationOnly) {
+TEST(registryMemoryFake, FailNextFailsTheNextCallsOfThatOperationOnly) {
   MemoryRegistry registry;
   registry.PutKey("k");
   registry.FailNext(RegOp::kOpenKey, 5);
@@ -44,7 +44,7 @@ TEST(MemoryRegistryFake, FailNextFailsTheNextCallsOfThatOperationOnly) {
   EXPECT_EQ(registry.CloseKey(key), kRegSuccess);
 }
 
-TEST(MemoryRegistryFake, AnInjectedFailureChangesNothing) {
+TEST(registryMemoryFake, AnInjectedFailureChangesNothing) {
   MemoryRegistry registry;
   registry.PutValue("k", "v", REG_TYPE_DWORD, {1, 2, 3, 4});
   RegKey key = 0;
@@ -73,7 +73,7 @@ TEST(MemoryRegistryFake, AnInjectedFailureChangesNothing) {
   EXPECT_EQ(registry.GetValue("k", "v"), (StoredValue{REG_TYPE_DWORD, {1, 2, 3, 4}}));
 }
 
-TEST(MemoryRegistryFake, AFailedCloseStillClosesTheKey) {
+TEST(registryMemoryFake, AFailedCloseStillClosesTheKey) {
   MemoryRegistry registry;
   registry.PutKey("k");
   RegKey key = 0;
@@ -84,7 +84,7 @@ TEST(MemoryRegistryFake, AFailedCloseStillClosesTheKey) {
   EXPECT_EQ(registry.CloseKey(key), 6);  // really gone, not injected
 }
 
-TEST(MemoryRegistryFake, LogsEveryCallWithPathsAndNames) {
+TEST(registryMemoryFake, LogsEveryCallWithPathsAndNames) {
   MemoryRegistry registry;
   RegKey created = 0;
   RegKey opened = 0;
@@ -116,7 +116,7 @@ TEST(MemoryRegistryFake, LogsEveryCallWithPathsAndNames) {
   EXPECT_TRUE(registry.Log().empty());
 }
 
-TEST(MemoryRegistryFake, SeedingAndInspectionGoAroundHandlesAndTheLog) {
+TEST(registryMemoryFake, SeedingAndInspectionGoAroundHandlesAndTheLog) {
   MemoryRegistry registry;
   registry.PutValue("P\\Q\\R", "Name", 0x4c53, {0, 1, 0});
   registry.PutKey("P\\Empty");
@@ -144,7 +144,7 @@ constexpr char kCommand[] = "cmd";
 
 std::string CommandKey() { return ProfileKeyPath(kCommand); }
 
-TEST(ProfileStoreOverMemoryRegistry, ReadStyleWhenACallFails) {
+TEST(registryProfileStoreFailures, ReadStyleWhenACallFails) {
   struct Case {
     RegOp op;
     RegResult code;
@@ -170,7 +170,7 @@ TEST(ProfileStoreOverMemoryRegistry, ReadStyleWhenACallFails) {
   }
 }
 
-TEST(ProfileStoreOverMemoryRegistry, WriteStyleWhenACallFails) {
+TEST(registryProfileStoreFailures, WriteStyleWhenACallFails) {
   struct Case {
     RegOp op;
     RegResult code;
@@ -196,7 +196,7 @@ TEST(ProfileStoreOverMemoryRegistry, WriteStyleWhenACallFails) {
   }
 }
 
-TEST(ProfileStoreOverMemoryRegistry, DeleteProfileWhenACallFails) {
+TEST(registryProfileStoreFailures, DeleteProfileWhenACallFails) {
   struct Case {
     RegOp op;
     RegResult code;
@@ -224,7 +224,7 @@ TEST(ProfileStoreOverMemoryRegistry, DeleteProfileWhenACallFails) {
 
 // Reading asks only for read access and deleting only for setting values,
 // so that both work where the user may not do more.
-TEST(ProfileStoreOverMemoryRegistry, AsksOnlyForTheAccessItNeeds) {
+TEST(registryProfileStoreFailures, AsksOnlyForTheAccessItNeeds) {
   MemoryRegistry registry;
   registry.PutValue(CommandKey(), "style", REG_TYPE_DWORD, kStoredBytes);
   MyData data(registry);

@@ -67,10 +67,10 @@ struct SqliteEnv {
 };
 
 using SqliteEnvs = ::testing::Types<SqliteEnv>;
-INSTANTIATE_TYPED_TEST_SUITE_P(sqlite_registry, RegistryContract, SqliteEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(sqlite_registry, RegistryCodePage932, SqliteEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(sqlite_registry, RegistryStandInRules, SqliteEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(sqlite_registry, ProfileStoreOverRegistry,
+INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, RegistryContract, SqliteEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, RegistryCodePage932, SqliteEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, RegistryStandInRules, SqliteEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, ProfileStoreOverRegistry,
                                SqliteEnvs);
 
 constexpr RegResult kExpectBusy = 170;  // ERROR_BUSY
@@ -146,7 +146,7 @@ std::uint32_t ToStyle(const Bytes& bytes) {
   return value;
 }
 
-TEST(SqliteRegistryFile, KeepsKeysAndValuesAcrossInstances) {
+TEST(registrySqliteFile, KeepsKeysAndValuesAcrossInstances) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   {
@@ -169,7 +169,7 @@ TEST(SqliteRegistryFile, KeepsKeysAndValuesAcrossInstances) {
   EXPECT_EQ(second.DeleteKey("A"), kRegAccessDenied);
 }
 
-TEST(SqliteRegistryFile, OpensOnFirstUseMakingPrivateParentFolders) {
+TEST(registrySqliteFile, OpensOnFirstUseMakingPrivateParentFolders) {
   ScratchDir dir;
   const std::string file = dir.File("one/two/registry.sqlite3");
   mode_t old_mask = umask(022);
@@ -188,7 +188,7 @@ TEST(SqliteRegistryFile, OpensOnFirstUseMakingPrivateParentFolders) {
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
-TEST(SqliteRegistryFile, DefaultPathFollowsTheEnvironment) {
+TEST(registrySqliteFile, DefaultPathFollowsTheEnvironment) {
   const passwd* user = getpwuid(getuid());
   ASSERT_NE(user, nullptr);
   const std::string account_home = user->pw_dir;
@@ -223,7 +223,32 @@ TEST(SqliteRegistryFile, DefaultPathFollowsTheEnvironment) {
   }
 }
 
-TEST(SqliteRegistryFile, HandleOfAKeyAnotherInstanceDeletedStaysDeleted) {
+// A deleted key's values must not linger in the file, unseen.
+TEST(registrySqliteFile, DeletedKeysLeaveNoValuesBehind) {
+  ScratchDir dir;
+  const std::string file = dir.File("registry.sqlite3");
+  {
+    SqliteRegistry registry(file);
+    SeedValue(registry, "Gone\\Leaf", "a", REG_TYPE_BINARY, {1});
+    SeedValue(registry, "Gone\\Leaf", "b", REG_TYPE_BINARY, {2});
+    SeedValue(registry, "Kept", "c", REG_TYPE_BINARY, {3});
+    ASSERT_EQ(registry.DeleteKey("Gone\\Leaf"), kRegSuccess);
+    ASSERT_EQ(registry.DeleteKey("Gone"), kRegSuccess);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM key_values", -1, &count,
+                               nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+}
+
+TEST(registrySqliteFile, HandleOfAKeyAnotherInstanceDeletedStaysDeleted) {
   ScratchDir dir;
   SqliteRegistry holder(dir.File("registry.sqlite3"));
   SqliteRegistry other(dir.File("registry.sqlite3"));
@@ -241,7 +266,7 @@ TEST(SqliteRegistryFile, HandleOfAKeyAnotherInstanceDeletedStaysDeleted) {
   EXPECT_EQ(ReadValue(holder, "k", "v").data, Bytes{2});
 }
 
-TEST(SqliteRegistryProcesses, WritesOfSeveralProcessesAllLand) {
+TEST(registrySqliteProcesses, WritesOfSeveralProcessesAllLand) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   constexpr int kProcesses = 6;
@@ -276,7 +301,7 @@ TEST(SqliteRegistryProcesses, WritesOfSeveralProcessesAllLand) {
 
 // Each process adds one to a shared counter many times, reading and writing
 // under the exclusive lock: no increment may be lost.
-TEST(SqliteRegistryProcesses, ExclusiveScansDoNotLoseUpdates) {
+TEST(registrySqliteProcesses, ExclusiveScansDoNotLoseUpdates) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   constexpr int kProcesses = 4;
@@ -311,7 +336,7 @@ TEST(SqliteRegistryProcesses, ExclusiveScansDoNotLoseUpdates) {
 
 // The child is forked before this process opens the database: SQLite's
 // bookkeeping of its own locks must not be inherited.
-TEST(SqliteRegistryProcesses, AWriterWaitsForTheExclusiveHolder) {
+TEST(registrySqliteProcesses, AWriterWaitsForTheExclusiveHolder) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   int locked[2];
@@ -346,7 +371,7 @@ TEST(SqliteRegistryProcesses, AWriterWaitsForTheExclusiveHolder) {
   EXPECT_EQ(OpenResult(reader, "Waiting"), kRegSuccess);
 }
 
-TEST(SqliteRegistryExclusive, ChangesShowWhenTheLockIsReleased) {
+TEST(registrySqliteExclusive, ChangesShowWhenTheLockIsReleased) {
   ScratchDir dir;
   SqliteRegistry holder(dir.File("registry.sqlite3"));
   SqliteRegistry other(dir.File("registry.sqlite3"), 100);
@@ -370,7 +395,7 @@ TEST(SqliteRegistryExclusive, ChangesShowWhenTheLockIsReleased) {
   EXPECT_EQ(other.DeleteKey("Before"), kRegSuccess);
 }
 
-TEST(SqliteRegistryExclusive, AFailedOperationInsideLeavesTheRestStanding) {
+TEST(registrySqliteExclusive, AFailedOperationInsideLeavesTheRestStanding) {
   ScratchDir dir;
   SqliteRegistry registry(dir.File("registry.sqlite3"));
   SeedKey(registry, "Parent\\Child");
@@ -386,7 +411,7 @@ TEST(SqliteRegistryExclusive, AFailedOperationInsideLeavesTheRestStanding) {
   EXPECT_EQ(OpenResult(reader, "Parent\\Child"), kRegSuccess);
 }
 
-TEST(SqliteRegistryExclusive, EndWithoutBeginDoesNothing) {
+TEST(registrySqliteExclusive, EndWithoutBeginDoesNothing) {
   ScratchDir dir;
   SqliteRegistry registry(dir.File("registry.sqlite3"));
   registry.EndExclusive();
@@ -398,7 +423,7 @@ TEST(SqliteRegistryExclusive, EndWithoutBeginDoesNothing) {
 
 // Stores that cannot be used answer errors, never success, never "no such
 // key" (which would pass for an empty store), and are left as they were.
-TEST(SqliteRegistryUnusable, EveryOperationAnswersAnError) {
+TEST(registrySqliteUnusable, EveryOperationAnswersAnError) {
   ScratchDir dir;
   {
     std::ofstream(dir.File("plain-file")) << "not a folder\n";
@@ -446,7 +471,7 @@ TEST(SqliteRegistryUnusable, EveryOperationAnswersAnError) {
   }
 }
 
-TEST(SqliteRegistryUnusable, OpeningIsTriedAgainOnTheNextOperation) {
+TEST(registrySqliteUnusable, OpeningIsTriedAgainOnTheNextOperation) {
   ScratchDir dir;
   std::ofstream(dir.File("blocker")) << "in the way\n";
   SqliteRegistry registry(dir.File("blocker/registry.sqlite3"));

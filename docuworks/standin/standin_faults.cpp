@@ -94,15 +94,15 @@ std::optional<Operation> OperationNamed(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<std::vector<Fault>> ParseFaultSpec(const std::string& spec,
+std::optional<std::vector<Fault>> ParseFaultList(const std::string& list,
                                                  std::string* reason) {
   auto fail = [&](const std::string& why) -> std::optional<std::vector<Fault>> {
     if (reason) *reason = why;
     return std::nullopt;
   };
   std::vector<Fault> faults;
-  if (Trim(spec).empty()) return faults;
-  for (const std::string& entry : Split(spec, ',')) {
+  if (Trim(list).empty()) return faults;
+  for (const std::string& entry : Split(list, ',')) {
     std::vector<std::string> parts = Split(entry, ':');
     if (parts.size() != 3) {
       return fail("\"" + entry + "\" is not operation:call:result");

@@ -41,7 +41,10 @@ DwResult FromErrno(int error) {
   }
 }
 
+// nullopt for an empty path, as for one with no UTF-8 form: neither names a
+// file.
 std::optional<std::string> NativePath(const std::string& path) {
+  if (path.empty()) return std::nullopt;
   return posix::Cp932ToUtf8(path);
 }
 

@@ -10,15 +10,15 @@ namespace limesifter::standin {
 void Hooks::Load() {
   if (loaded_) return;
   loaded_ = true;
-  if (const char* spec = std::getenv("LIMESIFTER_STANDIN_FAULTS")) {
+  if (const char* list = std::getenv("LIMESIFTER_STANDIN_FAULTS")) {
     std::string reason;
-    if (auto faults = ParseFaultSpec(spec, &reason)) {
+    if (auto faults = ParseFaultList(list, &reason)) {
       faults_ = std::move(*faults);
     } else {
       std::fprintf(stderr,
                    "xdwapi stand-in: ignoring LIMESIFTER_STANDIN_FAULTS=\"%s\": "
                    "%s\n",
-                   spec, reason.c_str());
+                   list, reason.c_str());
     }
   }
   if (const char* trace = std::getenv("LIMESIFTER_STANDIN_TRACE")) {

@@ -378,7 +378,7 @@ TEST_F(standinApi, FailuresAnswerTheirCodes) {
        [&] { return open(dir_.File("missing/a.xdw")); }},
       {"open: a file used as a folder", kDwFileNotFound,
        [&] { return open(existing + "/a.xdw"); }},
-      {"open: empty path", kDwFileNotFound, [&] { return open(""); }},
+      {"open: empty path", kDwBadName, [&] { return open(""); }},
       {"open: a folder", kDwCannotOpen,
        [&] { return open(dir_.File("folder.xdw")); }},
       {"open: not a document", kDwBadFormat,

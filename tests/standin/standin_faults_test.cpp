@@ -1,4 +1,4 @@
-// The fault spec of LIMESIFTER_STANDIN_FAULTS, parsed.
+// The fault list of LIMESIFTER_STANDIN_FAULTS, parsed.
 #include "docuworks/standin/standin_faults.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +19,9 @@ namespace {
 
 DwResult Code(std::uint32_t value) { return static_cast<DwResult>(value); }
 
-TEST(StandinFaultSpecTest, ReadsWellFormedSpecs) {
+TEST(standinFaultList, ReadsWellFormedLists) {
   const struct {
-    const char* spec;
+    const char* list;
     std::vector<Fault> faults;
   } cases[] = {
       {"", {}},
@@ -45,15 +45,15 @@ TEST(StandinFaultSpecTest, ReadsWellFormedSpecs) {
         {Operation::kRemoveAnnotation, 1, 1}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
-    std::optional<std::vector<Fault>> faults = ParseFaultSpec(c.spec);
+    SCOPED_TRACE(c.list);
+    std::optional<std::vector<Fault>> faults = ParseFaultList(c.list);
     ASSERT_TRUE(faults.has_value());
     EXPECT_EQ(*faults, c.faults);
   }
 }
 
-TEST(StandinFaultSpecTest, RefusesMalformedSpecsWhole) {
-  const char* specs[] = {
+TEST(standinFaultList, RefusesMalformedListsWhole) {
+  const char* lists[] = {
       "DwSave:1:0x1",
       "dwsavedocument:1:1",
       "DwSaveDocument:1",
@@ -75,10 +75,10 @@ TEST(StandinFaultSpecTest, RefusesMalformedSpecsWhole) {
       "DwSaveDocument:1:1;DwOpenDocument:1:1",
       "DwSaveDocument:1:1,DwSaveDocument:1:2",
   };
-  for (const char* spec : specs) {
-    SCOPED_TRACE(spec);
+  for (const char* list : lists) {
+    SCOPED_TRACE(list);
     std::string reason;
-    EXPECT_EQ(ParseFaultSpec(spec, &reason), std::nullopt);
+    EXPECT_EQ(ParseFaultList(list, &reason), std::nullopt);
     EXPECT_FALSE(reason.empty());
   }
 }

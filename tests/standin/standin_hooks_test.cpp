@@ -39,7 +39,7 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
-TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
+TEST(standinHooks, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
   TempDir dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   std::string add = WriteDocument(dir, "add.xdw", OnePage("add"));
@@ -80,23 +80,23 @@ TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
          "nothing is reported at exit";
 }
 
-TEST(StandinHooksTest, MalformedFaultSpecIsIgnoredWithOneWarning) {
+TEST(standinHooks, MalformedFaultListIsIgnoredWithOneWarning) {
   TempDir dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   // Each starts with a well-formed entry that would make the first
-  // DwGetDocumentInfo fail if any of the spec were used.
-  const char* specs[] = {
+  // DwGetDocumentInfo fail if any of the list were used.
+  const char* lists[] = {
       "DwGetDocumentInfo:1:0x80004005,DwFrobnicate:1:1",
       "DwGetDocumentInfo:1:0x80004005,DwGetPageInfo:1",
       "DwGetDocumentInfo:1:0x80004005,DwGetPageInfo:0:1",
       "DwGetDocumentInfo:1:0x80004005,DwGetPageInfo:1:0x1FFFFFFFF",
       "DwGetDocumentInfo:1:0x80004005,",
   };
-  for (const char* spec : specs) {
-    SCOPED_TRACE(spec);
+  for (const char* list : lists) {
+    SCOPED_TRACE(list);
     ProbeRun run = RunProbe(
         {"open " + doc + " 0", "pages 1", "pages 1", "pages 1"},
-        {{kFaults, spec}});
+        {{kFaults, list}});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.lines,
               (std::vector<std::string>{"0x00000000", "0x00000000 pages=1",
@@ -108,7 +108,7 @@ TEST(StandinHooksTest, MalformedFaultSpecIsIgnoredWithOneWarning) {
   }
 }
 
-TEST(StandinHooksTest, FaultSpecIsReadOnceAtTheFirstCall) {
+TEST(standinHooks, FaultListIsReadOnceAtTheFirstCall) {
   TempDir dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   // Set after the first call: too late.
@@ -129,7 +129,7 @@ TEST(StandinHooksTest, FaultSpecIsReadOnceAtTheFirstCall) {
   EXPECT_EQ(cleared.errors, "") << "the later value is never looked at";
 }
 
-TEST(StandinHooksTest, TraceHasEveryCallAndTheDocumentsLeftOpen) {
+TEST(standinHooks, TraceHasEveryCallAndTheDocumentsLeftOpen) {
   TempDir dir;
   std::string a = WriteDocument(
       dir, "a.xdw", DocumentOf({PageOf({}, "1"), PageOf({}, "2")}));
@@ -174,7 +174,7 @@ TEST(StandinHooksTest, TraceHasEveryCallAndTheDocumentsLeftOpen) {
                    }));
 }
 
-TEST(StandinHooksTest, TraceShowsWhatEachCallRead) {
+TEST(standinHooks, TraceShowsWhatEachCallRead) {
   TempDir dir;
   std::string doc = WriteDocument(
       dir, "doc.xdw",
@@ -217,7 +217,7 @@ TEST(StandinHooksTest, TraceShowsWhatEachCallRead) {
 }
 
 // Permissions as a user who is not root (root passes every permission check).
-TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
+TEST(standinHooks, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);  // open to the probe's user
   std::string secret = WriteDocument(dir, "secret.xdw", OnePage("s"));

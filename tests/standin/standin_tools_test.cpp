@@ -78,7 +78,7 @@ std::set<int> MarkedPages(const std::vector<PageReading>& pages) {
   return marked;
 }
 
-TEST(StandinToolsTest, SamplesHoldWhatTheDemonstrationNeeds) {
+TEST(standinTools, SamplesHoldWhatTheDemonstrationNeeds) {
   TempDir dir;
   std::string folder = dir.File("samples/new");  // created on the way
   std::ostringstream report;
@@ -122,7 +122,7 @@ TEST(StandinToolsTest, SamplesHoldWhatTheDemonstrationNeeds) {
   EXPECT_EQ(again.str(), report.str());
 }
 
-TEST(StandinToolsTest, SampleFolderThatCannotBeMadeIsReported) {
+TEST(standinTools, SampleFolderThatCannotBeMadeIsReported) {
   TempDir dir;
   WriteBytes(dir.File("file"), "x");
   std::ostringstream report;
@@ -143,7 +143,7 @@ std::vector<std::string> FlaggedPages(const std::string& listing) {
   return flagged;
 }
 
-TEST(StandinToolsTest, ListingFlagsTopLevelLimeStickyNotesOnly) {
+TEST(standinTools, ListingFlagsTopLevelLimeStickyNotesOnly) {
   TempDir dir;
   std::ostringstream report;
   ASSERT_TRUE(WriteSampleDocuments(dir.path(), report)) << report.str();
@@ -172,7 +172,7 @@ TEST(StandinToolsTest, ListingFlagsTopLevelLimeStickyNotesOnly) {
   EXPECT_EQ(FlaggedPages(unmarked.str()), std::vector<std::string>{});
 }
 
-TEST(StandinToolsTest, ListingOfWhatIsNotADocumentFails) {
+TEST(standinTools, ListingOfWhatIsNotADocumentFails) {
   TempDir dir;
   std::ostringstream report;
   ASSERT_TRUE(WriteSampleDocuments(dir.path(), report)) << report.str();

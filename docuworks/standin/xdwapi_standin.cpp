@@ -122,9 +122,14 @@ DwResult Perform(Operation operation, Arguments arguments, Body body) noexcept {
     std::string outputs;
     DwResult result = injected ? *injected : body(library, outputs);
     if (library.hooks.tracing()) {
-      library.hooks.TraceCall(operation, arguments(), result,
-                              DwFailed(result) ? std::string() : outputs,
-                              injected.has_value());
+      try {
+        library.hooks.TraceCall(operation, arguments(), result,
+                                DwFailed(result) ? std::string() : outputs,
+                                injected.has_value());
+      } catch (...) {
+        // The call has been made; a trace line that could not be put
+        // together must not turn its result into a failure.
+      }
     }
     return result;
   } catch (const std::bad_alloc&) {

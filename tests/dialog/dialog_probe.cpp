@@ -1,13 +1,26 @@
-// Shows the options dialog on this terminal and tells how it ended.
+// Shows the options dialog (on this terminal, or on Windows' desktop) and
+// tells how it ended.
 //
-//   dialog_probe MEMBER [ANSWER_FILE] [--catch-term]
+//   dialog_probe MEMBER [ANSWER_FILE] [--catch-term] [--close-after MS]
 //
 // MEMBER goes into m_bOmitMarkers before DoModal. Afterwards
 // "answer=A member=M" is printed, and written to ANSWER_FILE when given
 // (ANSWER_FILE.pid holds the process id while the dialog runs).
-// --catch-term: SIGTERM runs a handler of the program's own, which prints
-// "caught=15" when the dialog has returned.
+// --catch-term (native): SIGTERM runs a handler of the program's own, which
+// prints "caught=15" when the dialog has returned.
+// --close-after MS (Windows): the dialog gets WM_CLOSE after MS
+// milliseconds, time enough to take a picture of it.
+#ifdef _WIN32
+#include <thread>
+
+#include "platform/win32/win32_dialog.h"
+#include "platform/win32/windows_api.h"
+#include "plugin/plugin_app.h"
+#else
 #include <unistd.h>
+
+#include "platform/posix/terminal_dialog.h"
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -15,7 +28,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/terminal_dialog.h"
 #include "profile/options_dialog.h"
 
 namespace {
@@ -34,25 +46,55 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s MEMBER [ANSWER_FILE] [--catch-term]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s MEMBER [ANSWER_FILE] [--catch-term] "
+                 "[--close-after MS]\n",
+                 argv[0]);
     return 2;
   }
   std::string answer_file;
+  int close_after = -1;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--catch-term") == 0) {
       std::signal(SIGTERM, Catch);
+    } else if (std::strcmp(argv[i], "--close-after") == 0 && i + 1 < argc) {
+      close_after = std::atoi(argv[++i]);
     } else {
       answer_file = argv[i];
     }
   }
+
+#ifdef _WIN32
+  // The program carries the module's resources.
+  limesifter::PluginApp::Instance().Start(::GetModuleHandleA(nullptr),
+                                          "LimeSifter.dll");
+  limesifter::win32::Win32Dialogs dialogs;
+  if (!answer_file.empty()) {
+    WriteFile(answer_file + ".pid",
+              std::to_string(::GetCurrentProcessId()) + "\n");
+  }
+  std::thread closer;
+  if (close_after >= 0) {
+    closer = std::thread([close_after] {
+      ::Sleep(static_cast<DWORD>(close_after));
+      if (HWND dialog = ::FindWindowA("#32770", "LimeSifter ver. 1.2.1")) {
+        ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+      }
+    });
+  }
+#else
+  limesifter::posix::TerminalDialogs dialogs;
   if (!answer_file.empty()) {
     WriteFile(answer_file + ".pid", std::to_string(::getpid()) + "\n");
   }
+#endif
 
-  limesifter::posix::TerminalDialogs dialogs;
   limesifter::OptionsDialog dialog(dialogs);
   dialog.m_bOmitMarkers = std::atoi(argv[1]);
   const int answer = dialog.DoModal();
+#ifdef _WIN32
+  if (closer.joinable()) closer.join();
+#endif
 
   std::string line = "answer=" + std::to_string(answer) +
                      " member=" + std::to_string(dialog.m_bOmitMarkers);

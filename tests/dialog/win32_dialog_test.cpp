@@ -1,0 +1,256 @@
+// The options dialog as Windows (here Wine) shows it: a driver thread finds
+// the dialog, reads it, types at it and closes it, while the test's thread
+// sits in DoModal. Needs a display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/win32_dialog.h"
+#include "platform/win32/windows_api.h"
+#include "plugin/plugin_app.h"
+#include "profile/options_dialog.h"
+#include "resources/resource_ids.h"
+
+namespace limesifter::win32 {
+namespace {
+
+enum class Act {
+  kKey,        // a key pressed and released (SendInput)
+  kShiftTab,   // Tab with Shift held
+  kClickBox,   // BM_CLICK on the check box
+  kCloseBox,   // the system menu's Close (what the close box sends)
+  kWmClose,    // WM_CLOSE
+  kFocusIs,    // the control with the focus has this id
+  kCheckedIs,  // the box shows this
+  kCentred,    // the dialog stands in the middle of the work area
+};
+
+struct Step {
+  Act act;
+  int value = 0;
+};
+
+struct Driver {
+  DWORD ui_thread = 0;
+  HWND dialog = nullptr;
+  std::vector<std::string> failures;
+
+  void Fail(const std::string& what) { failures.push_back(what); }
+
+  // Polls every 10 ms, for 5 s at most.
+  static bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  static BOOL CALLBACK FindOptions(HWND window, LPARAM found) {
+    char caption[64] = {};
+    char class_name[16] = {};
+    ::GetWindowTextA(window, caption, sizeof caption);
+    ::GetClassNameA(window, class_name, sizeof class_name);
+    if (::IsWindowVisible(window) && std::string(class_name) == "#32770" &&
+        std::string(caption) == "LimeSifter ver. 1.2.1") {
+      *reinterpret_cast<HWND*>(found) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  HWND FindDialog() const {
+    HWND found = nullptr;
+    ::EnumThreadWindows(ui_thread, FindOptions, reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
+  int FocusId() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(ui_thread, &info) || info.hwndFocus == nullptr) {
+      return 0;
+    }
+    return ::GetDlgCtrlID(info.hwndFocus);
+  }
+
+  static void Press(WORD key, bool shift) {
+    std::vector<INPUT> inputs;
+    auto add = [&inputs](WORD vk, bool up) {
+      INPUT input{};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = vk;
+      input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      inputs.push_back(input);
+    };
+    if (shift) add(VK_SHIFT, false);
+    add(key, false);
+    add(key, true);
+    if (shift) add(VK_SHIFT, true);
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  }
+
+  bool Centred() const {
+    RECT window{}, area{};
+    if (!::GetWindowRect(dialog, &window) ||
+        !::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
+      return false;
+    }
+    const LONG dx = (window.left + window.right) - (area.left + area.right);
+    const LONG dy = (window.top + window.bottom) - (area.top + area.bottom);
+    return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
+  }
+
+  void Run(const std::vector<Step>& steps) {
+    if (!WaitFor([this] { return (dialog = FindDialog()) != nullptr; })) {
+      Fail("the dialog never showed");
+      return;
+    }
+    ::SetForegroundWindow(dialog);
+    if (!WaitFor([this] { return ::GetForegroundWindow() == dialog; })) {
+      Fail("the dialog never became the foreground window");
+    }
+    HWND box = ::GetDlgItem(dialog, IDC_OMIT_MARKERS);
+    for (const Step& step : steps) {
+      if (!failures.empty()) break;
+      switch (step.act) {
+        case Act::kKey:
+          Press(static_cast<WORD>(step.value), false);
+          break;
+        case Act::kShiftTab:
+          Press(VK_TAB, true);
+          break;
+        case Act::kClickBox:
+          ::SendMessageA(box, BM_CLICK, 0, 0);
+          break;
+        case Act::kCloseBox:
+          ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+          break;
+        case Act::kWmClose:
+          ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+          break;
+        case Act::kFocusIs:
+          if (!WaitFor([&] { return FocusId() == step.value; })) {
+            Fail("focus on " + std::to_string(FocusId()) + ", not " +
+                 std::to_string(step.value));
+          }
+          break;
+        case Act::kCheckedIs:
+          if (!WaitFor([&] {
+                return ::SendMessageA(box, BM_GETCHECK, 0, 0) ==
+                       (step.value ? BST_CHECKED : BST_UNCHECKED);
+              })) {
+            Fail("the box does not show " + std::to_string(step.value));
+          }
+          break;
+        case Act::kCentred:
+          if (!Centred()) Fail("the dialog is not centred on the work area");
+          break;
+      }
+    }
+    // A case that went wrong must not leave the dialog open.
+    if (!failures.empty() && ::IsWindow(dialog)) {
+      ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  }
+};
+
+struct Case {
+  const char* name;
+  std::int32_t member;
+  std::vector<Step> steps;
+  std::int32_t answer;
+  std::int32_t member_after;
+};
+
+class dialogWin32 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The test program carries the module's resources.
+    PluginApp::Instance().Start(::GetModuleHandleA(nullptr),
+                                "C:\\Plugins\\LimeSifter.dll");
+  }
+};
+
+TEST_F(dialogWin32, UserSessions) {
+  const Case cases[] = {
+      {"opened with 1 shows it, OK keeps 1", 1,
+       {{Act::kCentred}, {Act::kCheckedIs, 1}, {Act::kFocusIs, IDOK},
+        {Act::kKey, VK_RETURN}},
+       kDialogOk, 1},
+      {"opened with 0 shows it, Space on OK keeps 0", 0,
+       {{Act::kCheckedIs, 0}, {Act::kFocusIs, IDOK}, {Act::kKey, VK_SPACE}},
+       kDialogOk, 0},
+      {"check, then Esc: 0 stays", 0,
+       {{Act::kClickBox}, {Act::kCheckedIs, 1}, {Act::kKey, VK_ESCAPE}},
+       kDialogCancel, 0},
+      {"check, then the close box: 0 stays", 0,
+       {{Act::kClickBox}, {Act::kCheckedIs, 1}, {Act::kCloseBox}},
+       kDialogCancel, 0},
+      {"uncheck, then WM_CLOSE: 1 stays", 1,
+       {{Act::kClickBox}, {Act::kCheckedIs, 0}, {Act::kWmClose}},
+       kDialogCancel, 1},
+      {"check, Enter on the box is OK", 0,
+       {{Act::kClickBox}, {Act::kFocusIs, IDC_OMIT_MARKERS},
+        {Act::kCheckedIs, 1}, {Act::kKey, VK_RETURN}},
+       kDialogOk, 1},
+      {"Tab between OK and the box only, Space flips", 0,
+       {{Act::kFocusIs, IDOK}, {Act::kKey, VK_TAB},
+        {Act::kFocusIs, IDC_OMIT_MARKERS}, {Act::kKey, VK_TAB},
+        {Act::kFocusIs, IDOK}, {Act::kShiftTab},
+        {Act::kFocusIs, IDC_OMIT_MARKERS}, {Act::kKey, VK_SPACE},
+        {Act::kCheckedIs, 1}, {Act::kKey, VK_SPACE}, {Act::kCheckedIs, 0},
+        {Act::kKey, VK_SPACE}, {Act::kCheckedIs, 1}, {Act::kKey, VK_RETURN}},
+       kDialogOk, 1},
+      {"uncheck by keys and Enter stores 0", 1,
+       {{Act::kKey, VK_TAB}, {Act::kFocusIs, IDC_OMIT_MARKERS},
+        {Act::kKey, VK_SPACE}, {Act::kCheckedIs, 0}, {Act::kKey, VK_RETURN}},
+       kDialogOk, 0},
+  };
+  for (const Case& c : cases) {
+    Win32Dialogs dialogs;
+    OptionsDialog dialog(dialogs);
+    dialog.m_bOmitMarkers = c.member;
+    Driver driver;
+    driver.ui_thread = ::GetCurrentThreadId();
+    std::thread thread([&driver, &c] { driver.Run(c.steps); });
+    const std::int32_t answer = dialog.DoModal();
+    thread.join();
+    for (const std::string& failure : driver.failures) {
+      ADD_FAILURE() << c.name << ": " << failure;
+    }
+    EXPECT_EQ(answer, c.answer) << c.name;
+    EXPECT_EQ(dialog.m_bOmitMarkers, c.member_after) << c.name;
+  }
+}
+
+TEST_F(dialogWin32, NoDialogLeavesTheMember) {
+  struct Failure {
+    const char* name;
+    HINSTANCE module;  // where the template is looked for
+    void* parent;
+  };
+  const Failure cases[] = {
+      {"a module without the template", ::GetModuleHandleA("kernel32.dll"),
+       nullptr},
+      {"a parent that is no window", ::GetModuleHandleA(nullptr),
+       reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7FFF0))},
+  };
+  for (const Failure& c : cases) {
+    PluginApp::Instance().Start(c.module, "C:\\Plugins\\LimeSifter.dll");
+    for (std::int32_t member : {0, 1}) {
+      Win32Dialogs dialogs;
+      OptionsDialog dialog(dialogs, c.parent);
+      dialog.m_bOmitMarkers = member;
+      EXPECT_EQ(dialog.DoModal(), kDialogFailed) << c.name;
+      EXPECT_EQ(dialog.m_bOmitMarkers, member) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace limesifter::win32

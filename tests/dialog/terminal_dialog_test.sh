@@ -8,6 +8,9 @@
 # the probe ended; then the pane's terminal must be back in its normal modes
 # and off the dialog's screen.
 set -u
+# Characters, not bytes, where the script measures the screen's lines; and
+# tmux reads the pane as UTF-8.
+export LC_ALL=C.UTF-8
 
 probe=$1
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }

@@ -78,7 +78,16 @@ struct Driver {
     return ::GetDlgCtrlID(info.hwndFocus);
   }
 
-  static void Press(WORD key, bool shift) {
+  // Keys go to the foreground window: the dialog takes it back first should
+  // another program's window have taken it.
+  void Press(WORD key, bool shift) {
+    if (::GetForegroundWindow() != dialog) {
+      ::SetForegroundWindow(dialog);
+      if (!WaitFor([this] { return ::GetForegroundWindow() == dialog; })) {
+        Fail("the dialog is not the foreground window");
+        return;
+      }
+    }
     std::vector<INPUT> inputs;
     auto add = [&inputs](WORD vk, bool up) {
       INPUT input{};

@@ -21,6 +21,7 @@ constexpr RegResult kBadPathname = 161;      // ERROR_BAD_PATHNAME
 constexpr RegResult kBusy = 170;             // ERROR_BUSY
 constexpr RegResult kIoFailed = 1016;        // ERROR_REGISTRY_IO_FAILED
 constexpr RegResult kKeyDeleted = 1018;      // ERROR_KEY_DELETED
+constexpr RegResult kNoAccess = 998;         // ERROR_NOACCESS
 
 constexpr int kSchemaVersion = 1;
 constexpr std::int64_t kRootId = 1;
@@ -109,18 +110,20 @@ struct KeyPath {
   }
 };
 
-// Null and "" name the root. A leading '\' or an empty component between
-// two separators makes the path malformed; one trailing '\' is ignored.
+// Null and "" name the root. Paths are relative to the hive: a leading '\'
+// makes one malformed. Empty components (doubled or trailing separators) are
+// skipped.
 bool ParseKeyPath(const char* path, KeyPath* out) {
   if (path == nullptr) return true;
+  if (*path == '\\') return false;
   std::string name;
   std::string folded;
-  bool malformed = false;
   ForEachChar(path, [&](const char* first, std::size_t count) {
     if (count == 1 && *first == '\\') {
-      if (name.empty()) malformed = true;
-      out->names.push_back(std::move(name));
-      out->folded.push_back(std::move(folded));
+      if (!name.empty()) {
+        out->names.push_back(std::move(name));
+        out->folded.push_back(std::move(folded));
+      }
       name.clear();
       folded.clear();
       return;
@@ -128,7 +131,6 @@ bool ParseKeyPath(const char* path, KeyPath* out) {
     name.append(first, count);
     AppendFolded(&folded, first, count);
   });
-  if (malformed) return false;
   if (!name.empty()) {
     out->names.push_back(std::move(name));
     out->folded.push_back(std::move(folded));
@@ -320,7 +322,8 @@ RegResult SqliteRegistry::EnsureOpen() {
   if (rc == SQLITE_OK) rc = PrepareSchema(db);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);  // also after a failed open
-    return FromSqlite(rc) == kRegSuccess ? kIoFailed : FromSqlite(rc);
+    RegResult result = FromSqlite(rc);
+    return result != kRegSuccess ? result : kIoFailed;
   }
   db_ = db;
   return kRegSuccess;
@@ -427,7 +430,7 @@ RegResult SqliteRegistry::SetValue(RegKey key, const char* name,
   Handle handle{};
   if (RegResult found = LookUp(key, &handle); found != kRegSuccess) return found;
   if (handle.access == RegAccess::kRead) return kRegAccessDenied;
-  if (data == nullptr && size != 0) return kInvalidParameter;
+  if (data == nullptr && size != 0) return kNoAccess;
   if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
   WriteTransaction transaction(db_);
   if (transaction.rc() != SQLITE_OK) return FromSqlite(transaction.rc());
@@ -476,6 +479,7 @@ RegResult SqliteRegistry::CloseKey(RegKey key) {
 
 RegResult SqliteRegistry::DeleteKey(const char* path) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (path == nullptr) return kInvalidParameter;
   KeyPath parsed;
   if (!ParseKeyPath(path, &parsed)) return kBadPathname;
   if (parsed.names.empty()) return kRegAccessDenied;  // the hive's root

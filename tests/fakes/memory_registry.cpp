@@ -13,6 +13,7 @@ constexpr RegResult kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
 constexpr RegResult kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 constexpr RegResult kBadPathname = 161;      // ERROR_BAD_PATHNAME
 constexpr RegResult kKeyDeleted = 1018;      // ERROR_KEY_DELETED
+constexpr RegResult kNoAccess = 998;         // ERROR_NOACCESS
 
 // Code page 932: the bytes that begin a double-byte character.
 bool IsLeadByte(unsigned char c) {
@@ -59,16 +60,18 @@ struct KeyPath {
   std::string Folded() const { return FoldedPrefix(folded.size()); }
 };
 
-// Null and "" name the root; a leading '\' or an empty component between
-// separators is malformed; one trailing '\' is ignored.
+// Null and "" name the root; a leading '\' is malformed; empty components
+// (doubled or trailing separators) are skipped.
 bool Parse(const char* path, KeyPath* out) {
+  if (path != nullptr && *path == '\\') return false;
   std::string name;
   std::string folded;
   for (const std::string& c : Chars(path)) {
     if (c == "\\") {
-      if (name.empty()) return false;
-      out->names.push_back(std::move(name));
-      out->folded.push_back(std::move(folded));
+      if (!name.empty()) {
+        out->names.push_back(std::move(name));
+        out->folded.push_back(std::move(folded));
+      }
       name.clear();
       folded.clear();
     } else {
@@ -218,7 +221,7 @@ RegResult MemoryRegistry::SetValue(RegKey key, const char* name,
   RegResult resolved = Resolve(key, &handle, &found);
   if (resolved == kInvalidHandle) return resolved;
   if (handle->access == RegAccess::kRead) return kRegAccessDenied;
-  if (data == nullptr && size != 0) return kInvalidParameter;
+  if (data == nullptr && size != 0) return kNoAccess;
   if (resolved != kRegSuccess) return resolved;
   Value& value = found->values[Fold(name)];
   if (value.name.empty()) value.name = Text(name);
@@ -251,6 +254,7 @@ RegResult MemoryRegistry::CloseKey(RegKey key) {
 RegResult MemoryRegistry::DeleteKey(const char* path) {
   log_.push_back("RegDeleteKeyA path=" + Text(path));
   if (RegResult code; Injected(RegOp::kDeleteKey, &code)) return code;
+  if (path == nullptr) return kInvalidParameter;
   KeyPath parsed;
   if (!Parse(path, &parsed)) return kBadPathname;
   if (parsed.names.empty()) return kRegAccessDenied;  // the hive's root

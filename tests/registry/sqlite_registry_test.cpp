@@ -411,6 +411,51 @@ TEST(registrySqliteExclusive, AFailedOperationInsideLeavesTheRestStanding) {
   EXPECT_EQ(OpenResult(reader, "Parent\\Child"), kRegSuccess);
 }
 
+TEST(registrySqliteExclusive, OnlyOneHolderAtATime) {
+  ScratchDir dir;
+  SqliteRegistry holder(dir.File("registry.sqlite3"));
+  SqliteRegistry other(dir.File("registry.sqlite3"), 100);
+  ASSERT_TRUE(holder.BeginExclusive());
+  EXPECT_FALSE(other.BeginExclusive());
+  holder.EndExclusive();
+  EXPECT_TRUE(other.BeginExclusive());
+  other.EndExclusive();
+}
+
+// A reader that keeps its read lock keeps the commit from being made: the
+// changes are dropped, and the write lock with them.
+TEST(registrySqliteExclusive, AFailedCommitRollsBackAndReleasesTheLock) {
+  ScratchDir dir;
+  const std::string file = dir.File("registry.sqlite3");
+  SqliteRegistry holder(file, 100);
+  SeedKey(holder, "Before");
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM keys;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_TRUE(holder.BeginExclusive());
+  SeedKey(holder, "Dropped");
+  holder.EndExclusive();
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  SqliteRegistry other(file, 100);
+  EXPECT_EQ(OpenResult(other, "Dropped"), kRegFileNotFound);
+  EXPECT_EQ(OpenResult(other, "Before"), kRegSuccess);
+  SeedKey(other, "Later");
+}
+
+TEST(registrySqliteExclusive, DestroyingTheHolderCommits) {
+  ScratchDir dir;
+  {
+    SqliteRegistry holder(dir.File("registry.sqlite3"));
+    ASSERT_TRUE(holder.BeginExclusive());
+    SeedKey(holder, "Kept");
+  }
+  SqliteRegistry other(dir.File("registry.sqlite3"), 100);
+  EXPECT_EQ(OpenResult(other, "Kept"), kRegSuccess);
+}
+
 TEST(registrySqliteExclusive, EndWithoutBeginDoesNothing) {
   ScratchDir dir;
   SqliteRegistry registry(dir.File("registry.sqlite3"));

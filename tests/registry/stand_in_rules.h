@@ -1,6 +1,7 @@
-// Rules the native stand-ins (the SQLite registry and the in-memory fake)
-// settle for themselves where the profile store never goes: malformed paths,
-// the hive's root, bad arguments, and counting open keys.
+// Where the profile store never goes: odd paths, the hive's root, missing
+// pointers, and counting open keys. The native stand-ins (the SQLite registry
+// and the in-memory fake) answer as Wine's registry does; Windows itself was
+// not consulted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace limesifter::testing {
 
 constexpr RegResult kExpectInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 constexpr RegResult kExpectBadPathname = 161;      // ERROR_BAD_PATHNAME
+constexpr RegResult kExpectNoAccess = 998;         // ERROR_NOACCESS
 
 template <typename Env>
 class RegistryStandInRules : public ::testing::Test {
@@ -25,25 +27,27 @@ class RegistryStandInRules : public ::testing::Test {
 
 TYPED_TEST_SUITE_P(RegistryStandInRules);
 
-TYPED_TEST_P(RegistryStandInRules, EmptyComponentsAreBadPathnames) {
-  SeedKey(this->reg(), "a\\b");
-  for (const char* path : {"\\a", "a\\\\b", "\\", "a\\\\", "a\\b\\\\c"}) {
+TYPED_TEST_P(RegistryStandInRules, ALeadingSeparatorIsABadPathname) {
+  SeedKey(this->reg(), "a");
+  for (const char* path : {"\\a", "\\", "\\\\a"}) {
     SCOPED_TRACE(path);
     RegKey key = 0;
     EXPECT_EQ(this->reg().OpenKey(path, RegAccess::kRead, &key), kExpectBadPathname);
     EXPECT_EQ(this->reg().CreateKey(path, &key), kExpectBadPathname);
     EXPECT_EQ(this->reg().DeleteKey(path), kExpectBadPathname);
   }
-  EXPECT_EQ(OpenResult(this->reg(), "a\\b\\c"), kRegFileNotFound);
-  EXPECT_EQ(OpenResult(this->reg(), "a\\b"), kRegSuccess);
+  EXPECT_EQ(OpenResult(this->reg(), "a"), kRegSuccess);
 }
 
-TYPED_TEST_P(RegistryStandInRules, OneTrailingSeparatorIsIgnored) {
-  SeedValue(this->reg(), "a\\b\\", "v", REG_TYPE_BINARY, {1});
-  EXPECT_EQ(ReadValue(this->reg(), "a\\b", "v").data, Bytes{1});
-  EXPECT_EQ(ReadValue(this->reg(), "a\\b\\", "v").data, Bytes{1});
+TYPED_TEST_P(RegistryStandInRules, EmptyComponentsAreSkipped) {
+  SeedValue(this->reg(), "a\\\\b\\", "v", REG_TYPE_BINARY, {1});
+  for (const char* path : {"a\\b", "a\\b\\", "a\\\\b", "a\\\\\\b\\\\"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ReadValue(this->reg(), path, "v").data, Bytes{1});
+  }
   EXPECT_EQ(this->reg().DeleteKey("a\\b\\"), kRegSuccess);
   EXPECT_EQ(OpenResult(this->reg(), "a\\b"), kRegFileNotFound);
+  EXPECT_EQ(OpenResult(this->reg(), "a"), kRegSuccess);
 }
 
 TYPED_TEST_P(RegistryStandInRules, EmptyAndNullPathNameTheRoot) {
@@ -55,7 +59,7 @@ TYPED_TEST_P(RegistryStandInRules, EmptyAndNullPathNameTheRoot) {
   EXPECT_EQ(this->reg().QueryValue(root, "v", nullptr, nullptr, &size), kRegSuccess);
   EXPECT_EQ(this->reg().CloseKey(root), kRegSuccess);
   EXPECT_EQ(this->reg().DeleteKey(""), kRegAccessDenied);
-  EXPECT_EQ(this->reg().DeleteKey(nullptr), kRegAccessDenied);
+  EXPECT_EQ(this->reg().DeleteKey(nullptr), kExpectInvalidParameter);
 }
 
 TYPED_TEST_P(RegistryStandInRules, MissingPointersAreInvalidParameters) {
@@ -69,7 +73,7 @@ TYPED_TEST_P(RegistryStandInRules, MissingPointersAreInvalidParameters) {
   EXPECT_EQ(this->reg().QueryValue(key.get(), "v", nullptr, data, nullptr),
             kExpectInvalidParameter);
   EXPECT_EQ(this->reg().SetValue(key.get(), "v", REG_TYPE_BINARY, nullptr, 4),
-            kExpectInvalidParameter);
+            kExpectNoAccess);
   EXPECT_EQ(ReadValue(this->reg(), "k", "v").data, Bytes{1});
   // No data of no size is an empty value.
   EXPECT_EQ(this->reg().SetValue(key.get(), "v", REG_TYPE_BINARY, nullptr, 0),
@@ -100,8 +104,8 @@ TYPED_TEST_P(RegistryStandInRules, CountsTheKeysLeftOpen) {
   EXPECT_EQ(this->env_.OpenKeys(), std::size_t{0});
 }
 
-REGISTER_TYPED_TEST_SUITE_P(RegistryStandInRules, EmptyComponentsAreBadPathnames,
-                            OneTrailingSeparatorIsIgnored,
+REGISTER_TYPED_TEST_SUITE_P(RegistryStandInRules, ALeadingSeparatorIsABadPathname,
+                            EmptyComponentsAreSkipped,
                             EmptyAndNullPathNameTheRoot,
                             MissingPointersAreInvalidParameters,
                             CountsTheKeysLeftOpen);

@@ -25,6 +25,9 @@ int ListCommands(const Invocation& call);
 int WriteIcon(const Invocation& call);
 int WriteSamples(const Invocation& call);
 int ShowDocument(const Invocation& call);
+int EditOptions(const Invocation& call);
+int MakeClone(const Invocation& call);
+int ReleaseClone(const Invocation& call);
 
 // The name the host gives the command: what PLG_EnumerateCommands reports.
 bool EnumeratedName(const PluginExports& exports, std::string* name);

@@ -34,6 +34,14 @@ const Subcommand kSubcommands[] = {
     {"icon", limesifter::host::WriteIcon, "icon NAME [--small] --png FILE",
      "writes the icon the plug-in hands out for command NAME as a PNG\n"
      "      (--small: the 16 x 16 icon), or says that NAME gets none"},
+    {"options", limesifter::host::EditOptions, "options [--command NAME]",
+     "opens the command's options dialog and stores the outcome in its\n"
+     "      profile (default: the enumerated command)"},
+    {"clone", limesifter::host::MakeClone, "clone",
+     "makes a clone of the command and prints its name; exits with 1\n"
+     "      when all ten clone slots are taken"},
+    {"release", limesifter::host::ReleaseClone, "release NAME",
+     "drops the command NAME: its profile is deleted"},
 };
 
 void PrintHelp() {

@@ -22,6 +22,9 @@ struct PluginExports {
   decltype(&PLG_IsCloningCommand) IsCloningCommand = nullptr;
   decltype(&PLG_RequireFiles) RequireFiles = nullptr;
   decltype(&PLG_IsParallel) IsParallel = nullptr;
+  decltype(&PLG_SetProfile) SetProfile = nullptr;
+  decltype(&PLG_GetNewClone) GetNewClone = nullptr;
+  decltype(&PLG_ReleaseClone) ReleaseClone = nullptr;
 };
 
 class PluginModule {

@@ -25,7 +25,10 @@ class PosixPluginModule final : public PluginModule {
            Bind(exports_.CanSetProfile, "PLG_CanSetProfile", error) &&
            Bind(exports_.IsCloningCommand, "PLG_IsCloningCommand", error) &&
            Bind(exports_.RequireFiles, "PLG_RequireFiles", error) &&
-           Bind(exports_.IsParallel, "PLG_IsParallel", error);
+           Bind(exports_.IsParallel, "PLG_IsParallel", error) &&
+           Bind(exports_.SetProfile, "PLG_SetProfile", error) &&
+           Bind(exports_.GetNewClone, "PLG_GetNewClone", error) &&
+           Bind(exports_.ReleaseClone, "PLG_ReleaseClone", error);
   }
 
  private:

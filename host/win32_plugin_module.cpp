@@ -24,7 +24,10 @@ class Win32PluginModule final : public PluginModule {
            Bind(exports_.CanSetProfile, "_PLG_CanSetProfile@4", error) &&
            Bind(exports_.IsCloningCommand, "_PLG_IsCloningCommand@4", error) &&
            Bind(exports_.RequireFiles, "_PLG_RequireFiles@4", error) &&
-           Bind(exports_.IsParallel, "_PLG_IsParallel@4", error);
+           Bind(exports_.IsParallel, "_PLG_IsParallel@4", error) &&
+           Bind(exports_.SetProfile, "_PLG_SetProfile@4", error) &&
+           Bind(exports_.GetNewClone, "_PLG_GetNewClone@8", error) &&
+           Bind(exports_.ReleaseClone, "_PLG_ReleaseClone@4", error);
   }
 
  private:

@@ -3,6 +3,7 @@
 #include "plugin/entry_points.h"
 #include "plugin/execute_command.h"
 #include "plugin/platform.h"
+#include "profile/profile_editing.h"
 
 // Nothing may leave an export but its answer: an exception from the standard
 // library (out of memory) ends the call with its failure answer.
@@ -43,5 +44,30 @@ std::int32_t PLG_CALL PLG_CanSetProfile(std::int32_t) { return 1; }
 std::int32_t PLG_CALL PLG_IsCloningCommand(std::int32_t) { return 1; }
 std::int32_t PLG_CALL PLG_RequireFiles(std::int32_t) { return 1; }
 std::int32_t PLG_CALL PLG_IsParallel(std::int32_t) { return 0; }
+
+std::int32_t PLG_CALL PLG_SetProfile(const char* command_name) {
+  try {
+    limesifter::SetProfile(CurrentPlatform(), command_name);
+  } catch (...) {
+  }
+  return 1;
+}
+
+std::int32_t PLG_CALL PLG_GetNewClone(char* name_buffer, std::int32_t) {
+  try {
+    return limesifter::GetNewClone(CurrentPlatform().registry, name_buffer) ? 1
+                                                                            : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::int32_t PLG_CALL PLG_ReleaseClone(const char* command_name) {
+  try {
+    limesifter::ReleaseClone(CurrentPlatform().registry, command_name);
+  } catch (...) {
+  }
+  return 1;
+}
 
 }  // extern "C"

@@ -32,4 +32,8 @@ PLG_EXPORT std::int32_t PLG_CALL PLG_CanSetProfile(std::int32_t unused);
 PLG_EXPORT std::int32_t PLG_CALL PLG_IsCloningCommand(std::int32_t unused);
 PLG_EXPORT std::int32_t PLG_CALL PLG_RequireFiles(std::int32_t unused);
 PLG_EXPORT std::int32_t PLG_CALL PLG_IsParallel(std::int32_t unused);
+PLG_EXPORT std::int32_t PLG_CALL PLG_SetProfile(const char* command_name);
+PLG_EXPORT std::int32_t PLG_CALL PLG_GetNewClone(char* name_buffer,
+                                                 std::int32_t unused);
+PLG_EXPORT std::int32_t PLG_CALL PLG_ReleaseClone(const char* command_name);
 }

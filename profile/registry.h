@@ -43,6 +43,13 @@ class Registry {
   virtual RegResult CloseKey(RegKey key) = 0;
   // RegDeleteKeyA(HKEY_CURRENT_USER, path): the key must have no subkeys.
   virtual RegResult DeleteKey(const char* path) = 0;
+
+  // Holds off every other process's exclusive section until EndExclusive,
+  // waiting a bounded time for one that is running; false when the lock
+  // could not be had. Guards a scan of several operations that must see and
+  // change the store as one.
+  virtual bool BeginExclusive() = 0;
+  virtual void EndExclusive() = 0;
 };
 
 }  // namespace limesifter

@@ -54,11 +54,11 @@ class SqliteRegistry final : public Registry {
   // still read what was committed before, but their changes wait (up to the
   // busy timeout). The operations in between form one transaction. False
   // when the lock could not be taken or is already held by this object.
-  bool BeginExclusive();
+  bool BeginExclusive() override;
   // Commits what was done since BeginExclusive and releases the lock; if the
   // commit cannot be made, the changes are rolled back. Nothing without
   // BeginExclusive.
-  void EndExclusive();
+  void EndExclusive() override;
 
   // Keys opened or created and not yet closed.
   std::size_t OpenHandleCount() const;

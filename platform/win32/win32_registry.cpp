@@ -25,18 +25,20 @@ REGSAM ToSam(RegAccess access) {
 RegResult Win32Registry::OpenKey(const char* path, RegAccess access,
                                  RegKey* key) {
   HKEY opened = nullptr;
+  if (key == nullptr) return ERROR_INVALID_PARAMETER;
   LONG result = ::RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, ToSam(access),
                                 &opened);
-  if (key != nullptr) *key = result == ERROR_SUCCESS ? FromHandle(opened) : 0;
+  *key = result == ERROR_SUCCESS ? FromHandle(opened) : 0;
   return result;
 }
 
 RegResult Win32Registry::CreateKey(const char* path, RegKey* key) {
   HKEY created = nullptr;
+  if (key == nullptr) return ERROR_INVALID_PARAMETER;
   LONG result = ::RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr,
                                   REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                   nullptr, &created, nullptr);
-  if (key != nullptr) *key = result == ERROR_SUCCESS ? FromHandle(created) : 0;
+  *key = result == ERROR_SUCCESS ? FromHandle(created) : 0;
   return result;
 }
 
@@ -68,6 +70,26 @@ RegResult Win32Registry::CloseKey(RegKey key) {
 
 RegResult Win32Registry::DeleteKey(const char* path) {
   return ::RegDeleteKeyA(HKEY_CURRENT_USER, path);
+}
+
+bool Win32Registry::BeginExclusive() {
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, "Local\\LimeSifter.ProfileScan");
+  if (mutex == nullptr) return false;
+  DWORD waited = ::WaitForSingleObject(mutex, kExclusiveWaitMs);
+  // An abandoned mutex is ours now: its holder died, the store is whole.
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    ::CloseHandle(mutex);
+    return false;
+  }
+  mutex_ = mutex;
+  return true;
+}
+
+void Win32Registry::EndExclusive() {
+  if (mutex_ == nullptr) return;
+  ::ReleaseMutex(static_cast<HANDLE>(mutex_));
+  ::CloseHandle(static_cast<HANDLE>(mutex_));
+  mutex_ = nullptr;
 }
 
 }  // namespace limesifter::win32

@@ -17,6 +17,14 @@ class Win32Registry final : public Registry {
   RegResult DeleteValue(RegKey key, const char* name) override;
   RegResult CloseKey(RegKey key) override;
   RegResult DeleteKey(const char* path) override;
+  // A named mutex of the session, waited for at most kExclusiveWaitMs.
+  bool BeginExclusive() override;
+  void EndExclusive() override;
+
+  static constexpr unsigned long kExclusiveWaitMs = 10000;
+
+ private:
+  void* mutex_ = nullptr;
 };
 
 }  // namespace limesifter::win32

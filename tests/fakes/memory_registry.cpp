@@ -307,4 +307,20 @@ std::optional<StoredValue> MemoryRegistry::GetValue(
   return value->second.stored;
 }
 
+bool MemoryRegistry::BeginExclusive() {
+  log_.push_back("BeginExclusive");
+  if (fail_exclusive_) {
+    fail_exclusive_ = false;
+    return false;
+  }
+  ++exclusive_depth_;
+  ++exclusive_scans_;
+  return true;
+}
+
+void MemoryRegistry::EndExclusive() {
+  log_.push_back("EndExclusive");
+  --exclusive_depth_;
+}
+
 }  // namespace limesifter::testing

@@ -48,6 +48,14 @@ class MemoryRegistry final : public Registry {
   RegResult DeleteValue(RegKey key, const char* name) override;
   RegResult CloseKey(RegKey key) override;
   RegResult DeleteKey(const char* path) override;
+  bool BeginExclusive() override;
+  void EndExclusive() override;
+
+  // The next BeginExclusive fails (the lock is held elsewhere).
+  void FailNextExclusive() { fail_exclusive_ = true; }
+  // Exclusive sections open now, and all that were ever begun.
+  int ExclusiveDepth() const { return exclusive_depth_; }
+  int ExclusiveScans() const { return exclusive_scans_; }
 
   // Keys opened or created and not yet closed.
   std::size_t OpenKeyCount() const { return handles_.size(); }
@@ -111,6 +119,9 @@ class MemoryRegistry final : public Registry {
   std::vector<std::string> log_;
   std::uint64_t next_key_id_ = 1;
   RegKey next_handle_ = 0x1000;
+  bool fail_exclusive_ = false;
+  int exclusive_depth_ = 0;
+  int exclusive_scans_ = 0;
 };
 
 }  // namespace limesifter::testing

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "platform/posix/cp932.h"
 #include "platform/posix/sqlite_registry.h"
@@ -230,6 +231,62 @@ TEST_F(HostEndToEndTest, TheHostAsksWhatTheDocumentSystemAsks) {
   HostResult none = Host({"icon", "ライムシフター", "--png", png + "2"});
   EXPECT_EQ(none.exit_code, 1);
   EXPECT_FALSE(fs::exists(png + "2"));
+}
+
+TEST_F(HostEndToEndTest, ClonesAreMadeRunAndReleased) {
+  HostResult clone = Host({"clone"});
+  ASSERT_EQ(clone.exit_code, 0) << clone.err;
+  EXPECT_EQ(clone.out, "LimeSifter00\n");
+
+  // A new clone has its own profile, style 0: markers stay, and no
+  // "failed to get mydata" message.
+  HostResult run = Host({"run", "--command", "LimeSifter00", Doc("marked.xdw")});
+  EXPECT_EQ(run.ErrLines(), (std::vector<std::string>{"LimeSifter: Done."}));
+
+  EXPECT_EQ(Host({"release", "LimeSifter00"}).exit_code, 0);
+  fs::remove(Doc("marked-抽出.xdw"));
+  run = Host({"run", "--command", "LimeSifter00", Doc("marked.xdw")});
+  EXPECT_EQ(run.ErrLines().front(),
+            "LimeSifter: Error: failed to get mydata for LimeSifter00");
+}
+
+TEST_F(HostEndToEndTest, ClonesMadeAtTheSameMomentGetSlotsOfTheirOwn) {
+  // Twelve hosts at once: ten get a slot each, two find none left.
+  std::string command;
+  for (int i = 0; i < 12; ++i) {
+    command += "(env LIMESIFTER_REGISTRY=" + Quote(env_["LIMESIFTER_REGISTRY"]) +
+               " LIMESIFTER_PLUGIN=" + Quote(env_["LIMESIFTER_PLUGIN"]) + " " +
+               Quote(BinaryDir() + "/limesifter") + " clone >" +
+               Quote(root_ + "/clone" + std::to_string(i) + ".out") +
+               " 2>/dev/null; echo $? >" +
+               Quote(root_ + "/clone" + std::to_string(i) + ".status") + ") & ";
+  }
+  command += "wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  std::set<std::string> names;
+  int refused = 0;
+  for (int i = 0; i < 12; ++i) {
+    const std::string status = ReadFile(root_ + "/clone" + std::to_string(i) + ".status");
+    const std::string out = ReadFile(root_ + "/clone" + std::to_string(i) + ".out");
+    if (status == "0\n") {
+      EXPECT_TRUE(names.insert(out).second) << "slot handed out twice: " << out;
+    } else {
+      EXPECT_EQ(status, "1\n");
+      EXPECT_EQ(out, "");
+      ++refused;
+    }
+  }
+  EXPECT_EQ(names.size(), 10u);
+  EXPECT_EQ(refused, 2);
+
+  posix::SqliteRegistry registry(env_["LIMESIFTER_REGISTRY"]);
+  for (int slot = 0; slot < 10; ++slot) {
+    MyData data(registry);
+    std::string name = "LimeSifter0" + std::to_string(slot);
+    EXPECT_TRUE(data.ReadStyle(name)) << name;
+    EXPECT_EQ(names.count(name + "\n"), 1u) << name;
+  }
 }
 
 }  // namespace

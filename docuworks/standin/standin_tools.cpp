@@ -46,6 +46,10 @@ Json PageOf(Json content, std::vector<Json> annotations) {
   return page;
 }
 
+std::string PageCount(std::size_t pages) {
+  return std::to_string(pages) + (pages == 1 ? " page" : " pages");
+}
+
 Json DocumentOf(const std::string& title, std::vector<Json> pages) {
   Json document = Json::object();
   document[kFormatMember] = kFormatVersion;
@@ -188,8 +192,9 @@ bool WriteSampleDocuments(const std::string& utf8_dir, std::ostream& report) {
       }
       fs::path path = dir / fs::u8path(sample.name);
       if (!WriteFile(path, SerializeDocument(*document), report)) return false;
-      report << "wrote " << path.u8string() << ": " << document->pages.size()
-             << " pages, " << MarkerSummary(*document) << "\n";
+      report << "wrote " << path.u8string() << ": "
+             << PageCount(document->pages.size()) << ", "
+             << MarkerSummary(*document) << "\n";
     }
     fs::path path = dir / fs::u8path(kSampleNotADocument);
     if (!WriteFile(path, "This is plain text, not a document.\n", report)) {
@@ -222,7 +227,7 @@ bool DescribeDocument(const std::string& utf8_path, std::ostream& out) {
       out << utf8_path << ": not a stand-in document (" << why << ")\n";
       return false;
     }
-    out << utf8_path << ": " << document->pages.size() << " pages, "
+    out << utf8_path << ": " << PageCount(document->pages.size()) << ", "
         << MarkerSummary(*document) << "\n";
     for (std::size_t i = 0; i < document->pages.size(); ++i) {
       const Page& page = document->pages[i];

@@ -368,6 +368,7 @@ class CursesScreen {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    escdelay_ = get_escdelay();
     set_escdelay(25);  // a lone Esc answers at once
     wtimeout(stdscr, 100);  // look at the signals between keys
     mouseinterval(0);
@@ -378,6 +379,7 @@ class CursesScreen {
     if (screen_ == nullptr) return;
     if (mouse_) mousemask(0, nullptr);
     if (cursor_ != ERR) curs_set(cursor_);
+    set_escdelay(escdelay_);  // the process's own, for its own screens
     endwin();
     delscreen(screen_);
   }
@@ -385,12 +387,12 @@ class CursesScreen {
   CursesScreen& operator=(const CursesScreen&) = delete;
 
   bool ok() const { return screen_ != nullptr; }
-  bool cursor_hidden() const { return cursor_ != ERR; }
 
  private:
   SCREEN* screen_ = nullptr;
   bool mouse_ = false;
   int cursor_ = ERR;
+  int escdelay_ = 0;
 };
 
 // Where the dialog stands on the screen this time it is drawn.

@@ -113,21 +113,20 @@ TEST_F(dialogTerminalLayout, TheOptionsTemplateOnATerminal) {
     CellRect rect;
     std::vector<std::wstring> lines;
   };
-  // The first description and the notice wrap into one more row each:
-  // what is below them moves down, the group box with it.
+  // The first description wraps into one more row: what is below it moves
+  // down, the group box with it.
   const Expected expected[] = {
-      {{33, 14, 12, 2}, {L"OK"}},
+      {{33, 13, 12, 2}, {L"OK"}},
       {{11, 8, 26, 1}, {L"目印の付箋は抜出さない"}},  // runs on inside the box
       {{2, 1, 39, 2}, {L"ライム色の付箋の付いたページを抜出しま", L"す。"}},
-      {{2, 11, 42, 2},
-       {L"LimeSifter 1.2.1  Copyright (C) 2026", L"LimeSifter developers"}},
+      {{2, 11, 42, 1}, {L"Copyright (C) 2026 LimeSifter developers"}},
       {{2, 3, 39, 3},
        {L"標準プラグインの「検索してマーク」と組", L"み合わせて使うと便利でしょう。"}},
       {{2, 6, 43, 4}, {L"プラグイン オプション"}},
   };
   EXPECT_EQ(Narrow(layout.caption), "LimeSifter ver. 1.2.1");
   EXPECT_EQ(layout.width, 47);
-  EXPECT_EQ(layout.height, 16);
+  EXPECT_EQ(layout.height, 15);
   ASSERT_EQ(layout.controls.size(), std::size(expected));
   for (std::size_t i = 0; i < layout.controls.size(); ++i) {
     const LaidOutControl& c = layout.controls[i];
@@ -199,8 +198,9 @@ TEST_F(dialogTerminalLayout, ClicksToInputs) {
     std::optional<DialogInput> input;
   };
   const Case cases[] = {
-      {33, 14, DialogInput::kClickOk},   {44, 15, DialogInput::kClickOk},
-      {45, 14, std::nullopt},            {32, 14, std::nullopt},
+      {33, 13, DialogInput::kClickOk},   {44, 14, DialogInput::kClickOk},
+      {45, 13, std::nullopt},            {32, 13, std::nullopt},
+      {33, 15, std::nullopt},            {33, 12, std::nullopt},
       {11, 8, DialogInput::kClickBox},   {36, 8, DialogInput::kClickBox},
       {37, 8, std::nullopt},             {11, 7, std::nullopt},
       {44, -1, DialogInput::kClose},     {46, -1, DialogInput::kClose},

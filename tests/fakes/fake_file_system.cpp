@@ -1,17 +1,33 @@
 #include "tests/fakes/fake_file_system.h"
 
+#include "plugin/path_split.h"
+
 namespace limesifter::testing {
+namespace {
+
+// A folder answers with and without a separator at its end, as on Windows:
+// the other spelling of `path`. A root ("\\", "C:\\") keeps its separator.
+std::string OtherSpelling(const std::string& path) {
+  if (!EndsWithSeparator(path)) return path + "\\";
+  std::string bare = path.substr(0, path.size() - 1);
+  if (bare.empty() || bare.back() == ':') return path;
+  return bare;
+}
+
+}  // namespace
 
 FakeFileSystem::FakeFileSystem() {
   directories = {"\\", "C:\\", "C:\\work", "C:\\docs\\", "C:\\Temp"};
 }
 
 bool FakeFileSystem::Exists(const std::string& path) {
-  return files.count(path) != 0 || directories.count(path) != 0;
+  return files.count(path) != 0 || IsDirectory(path);
 }
 
 bool FakeFileSystem::IsDirectory(const std::string& path) {
-  return directories.count(path) != 0;
+  if (path.empty()) return false;
+  return directories.count(path) != 0 ||
+         directories.count(OtherSpelling(path)) != 0;
 }
 
 bool FakeFileSystem::DeleteFile(const std::string& path) {

@@ -1,4 +1,5 @@
-// An in-memory file system: documents are files, directories are names.
+// An in-memory file system: documents are files, directories are names (a
+// folder is found with or without a separator at its end).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 #include "tests/fakes/scripted_document_library.h"
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
+
+#include "plugin/path_split.h"
 
 namespace limesifter::testing {
 namespace {
@@ -73,21 +77,63 @@ ScriptedDocumentLibrary::OpenDocument* ScriptedDocumentLibrary::Find(
   return it == open_.end() ? nullptr : &it->second;
 }
 
-FakeAnnotation* ScriptedDocumentLibrary::Resolve(const AnnotationRef& ref) {
-  OpenDocument* open = Find(ref.document);
-  if (open == nullptr || ref.page < 1 ||
-      ref.page > static_cast<int>(open->document.pages.size())) {
-    return nullptr;
+std::vector<ScriptedDocumentLibrary::HandleTree>
+ScriptedDocumentLibrary::NewHandles(
+    const std::vector<FakeAnnotation>& annotations) {
+  std::vector<HandleTree> handles;
+  for (const FakeAnnotation& a : annotations) {
+    DwAnnotation handle = next_annotation_++;
+    handles.push_back(HandleTree{handle, NewHandles(a.children)});
   }
+  return handles;
+}
+
+std::optional<ScriptedDocumentLibrary::Location>
+ScriptedDocumentLibrary::Locate(DwAnnotation handle) const {
+  // Depth first through one list; true when `handle` is in it or below.
+  std::function<bool(const std::vector<HandleTree>&, std::vector<std::size_t>&)>
+      search = [&](const std::vector<HandleTree>& list,
+                   std::vector<std::size_t>& indices) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          indices.push_back(i);
+          if (list[i].handle == handle || search(list[i].children, indices)) {
+            return true;
+          }
+          indices.pop_back();
+        }
+        return false;
+      };
+  for (const auto& [document, open] : open_) {
+    for (std::size_t page = 0; page < open.handles.size(); ++page) {
+      std::vector<std::size_t> indices;
+      if (search(open.handles[page], indices)) {
+        return Location{document, page, indices};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+FakeAnnotation& ScriptedDocumentLibrary::AnnotationAt(const Location& at) {
   std::vector<FakeAnnotation>* level =
-      &open->document.pages[ref.page - 1].annotations;
+      &open_.at(at.document).document.pages[at.page].annotations;
   FakeAnnotation* found = nullptr;
-  for (int index : ref.indices) {
-    if (index < 0 || index >= static_cast<int>(level->size())) return nullptr;
+  for (std::size_t index : at.indices) {
     found = &(*level)[index];
     level = &found->children;
   }
-  return found;
+  return *found;
+}
+
+ScriptedDocumentLibrary::HandleTree& ScriptedDocumentLibrary::HandlesAt(
+    const Location& at) {
+  std::vector<HandleTree>* level = &open_.at(at.document).handles[at.page];
+  HandleTree* found = nullptr;
+  for (std::size_t index : at.indices) {
+    found = &(*level)[index];
+    level = &found->children;
+  }
+  return *found;
 }
 
 DwResult ScriptedDocumentLibrary::DwOpenDocument(const char* path,
@@ -101,8 +147,11 @@ DwResult ScriptedDocumentLibrary::DwOpenDocument(const char* path,
   auto file = files_.files.find(path);
   if (file == files_.files.end()) return Record(line, kDwFileNotFound);
   DwDocument handle = next_document_++;
-  open_[handle] = OpenDocument{path, mode->access == kOpenForEditing,
-                               file->second};
+  OpenDocument open{path, mode->access == kOpenForEditing, file->second, {}};
+  for (const FakePage& page : open.document.pages) {
+    open.handles.push_back(NewHandles(page.annotations));
+  }
+  open_[handle] = std::move(open);
   *document = handle;
   return Record(line + " doc=" + std::to_string(handle), 0);
 }
@@ -154,6 +203,12 @@ DwResult ScriptedDocumentLibrary::DwExtractPage(DwDocument document,
     return Record(line, kDwInvalidArgument);
   }
   if (files_.Exists(path)) return Record(line, kDwFileExists);
+  // The file is made in a folder that must be there; a name without a
+  // folder is made in the current one.
+  std::string folder = SplitPathMbcs(path).Folder();
+  if (!folder.empty() && !files_.IsDirectory(folder)) {
+    return Record(line, kDwFileNotFound);
+  }
   files_.files[path] = FakeDocument{{open->document.pages[page - 1]}};
   return Record(line, 0);
 }
@@ -181,23 +236,24 @@ DwResult ScriptedDocumentLibrary::DwGetAnnotationInfo(
       page > static_cast<int>(open->document.pages.size())) {
     return Record(line, kDwInvalidArgument);
   }
-  AnnotationRef ref{document, page, {}};
   const std::vector<FakeAnnotation>* level =
       &open->document.pages[page - 1].annotations;
+  const std::vector<HandleTree>* handles = &open->handles[page - 1];
   if (parent != 0) {
-    auto it = annotations_.find(parent);
-    FakeAnnotation* p = it == annotations_.end() ? nullptr : Resolve(it->second);
-    if (p == nullptr) return Record(line, kDwInvalidArgument);
-    ref.indices = it->second.indices;
-    level = &p->children;
+    // The parent must be an annotation of that page.
+    std::optional<Location> at = Locate(parent);
+    if (!at || at->document != document ||
+        at->page != static_cast<std::size_t>(page - 1)) {
+      return Record(line, kDwInvalidArgument);
+    }
+    level = &AnnotationAt(*at).children;
+    handles = &HandlesAt(*at).children;
   }
   if (index < 1 || index > static_cast<int>(level->size())) {
     return Record(line, kDwInvalidArgument);
   }
-  ref.indices.push_back(index - 1);
-  DwAnnotation handle = next_annotation_++;
-  annotations_[handle] = ref;
   const FakeAnnotation& a = (*level)[index - 1];
+  DwAnnotation handle = (*handles)[index - 1].handle;
   info->handle = handle;
   info->type = a.type;
   info->childCount = static_cast<std::int32_t>(a.children.size());
@@ -211,9 +267,9 @@ DwResult ScriptedDocumentLibrary::DwGetAnnotationAttribute(
                      std::to_string(annotation) + " name=" + name +
                      " size=" + std::to_string(size);
   if (DwResult r = Scripted("DwGetAnnotationAttribute")) return Record(line, r);
-  auto it = annotations_.find(annotation);
-  FakeAnnotation* a = it == annotations_.end() ? nullptr : Resolve(it->second);
-  if (a == nullptr) return Record(line, kDwInvalidArgument);
+  std::optional<Location> at = Locate(annotation);
+  if (!at) return Record(line, kDwInvalidArgument);
+  const FakeAnnotation* a = &AnnotationAt(*at);
   if (std::strcmp(name, FILL_COLOR_ATTRIBUTE) != 0 || !a->fillColor) {
     return Record(line, kDwInvalidArgument);
   }
@@ -231,20 +287,22 @@ DwResult ScriptedDocumentLibrary::DwRemoveAnnotation(DwDocument document,
                      " handle=" + std::to_string(annotation);
   if (DwResult r = Scripted("DwRemoveAnnotation")) return Record(line, r);
   OpenDocument* open = Find(document);
-  auto it = annotations_.find(annotation);
-  if (open == nullptr || it == annotations_.end() ||
-      it->second.document != document || Resolve(it->second) == nullptr) {
-    return Record(line, kDwInvalidArgument);
-  }
+  if (open == nullptr) return Record(line, kDwInvalidArgument);
   if (!open->editable) return Record(line, kDwAccessDenied);
-  AnnotationRef ref = it->second;
+  std::optional<Location> at = Locate(annotation);
+  if (!at || at->document != document) return Record(line, kDwInvalidArgument);
+  // The annotation goes with its children and their handles; the later ones
+  // of its list move up one index.
   std::vector<FakeAnnotation>* level =
-      &open->document.pages[ref.page - 1].annotations;
-  for (std::size_t i = 0; i + 1 < ref.indices.size(); ++i) {
-    level = &(*level)[ref.indices[i]].children;
+      &open->document.pages[at->page].annotations;
+  std::vector<HandleTree>* handles = &open->handles[at->page];
+  for (std::size_t i = 0; i + 1 < at->indices.size(); ++i) {
+    level = &(*level)[at->indices[i]].children;
+    handles = &(*handles)[at->indices[i]].children;
   }
-  level->erase(level->begin() + ref.indices.back());
-  annotations_.erase(it);
+  level->erase(level->begin() + static_cast<std::ptrdiff_t>(at->indices.back()));
+  handles->erase(handles->begin() +
+                 static_cast<std::ptrdiff_t>(at->indices.back()));
   return Record(line, 0);
 }
 
@@ -258,14 +316,21 @@ DwResult ScriptedDocumentLibrary::DwInsertDocument(DwDocument document,
   OpenDocument* open = Find(document);
   if (open == nullptr) return Record(line, kDwInvalidArgument);
   if (!open->editable) return Record(line, kDwAccessDenied);
-  auto file = files_.files.find(path);
-  if (file == files_.files.end()) return Record(line, kDwFileNotFound);
   auto& pages = open->document.pages;
   if (position < 1 || position > static_cast<int>(pages.size()) + 1) {
     return Record(line, kDwInvalidArgument);
   }
+  auto file = files_.files.find(path);
+  if (file == files_.files.end()) return Record(line, kDwFileNotFound);
+  // Inserted pages get handles of their own.
+  std::vector<std::vector<HandleTree>> handles;
+  for (const FakePage& page : file->second.pages) {
+    handles.push_back(NewHandles(page.annotations));
+  }
   pages.insert(pages.begin() + (position - 1), file->second.pages.begin(),
                file->second.pages.end());
+  open->handles.insert(open->handles.begin() + (position - 1), handles.begin(),
+                       handles.end());
   return Record(line, 0);
 }
 

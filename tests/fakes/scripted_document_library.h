@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,26 +52,42 @@ class ScriptedDocumentLibrary final : public DocumentLibrary {
                             const char* path, void* reserved) override;
 
  private:
+  // The handles of one list of annotations and of their children, beside the
+  // annotations themselves. As the library does, every annotation gets its
+  // handle when its document is opened (or its page inserted) and keeps it
+  // while the document is open, whatever is removed or inserted around it.
+  struct HandleTree {
+    DwAnnotation handle;
+    std::vector<HandleTree> children;
+  };
   struct OpenDocument {
     std::string path;
     bool editable;
     FakeDocument document;
+    std::vector<std::vector<HandleTree>> handles;  // one list per page
   };
-  struct AnnotationRef {
+  // Where an annotation is: its document, page (from 0) and the indices
+  // (from 0) from the page's top level down to it.
+  struct Location {
     DwDocument document;
-    int page;
-    std::vector<int> indices;  // from the page's top level down
+    std::size_t page;
+    std::vector<std::size_t> indices;
   };
 
   // Counts the call; answers the scripted failure code, or 0.
   DwResult Scripted(const std::string& operation);
   DwResult Record(const std::string& line, DwResult result);
   OpenDocument* Find(DwDocument document);
-  FakeAnnotation* Resolve(const AnnotationRef& ref);
+  std::vector<HandleTree> NewHandles(
+      const std::vector<FakeAnnotation>& annotations);
+  // The open annotation with that handle; nullopt when no open document
+  // holds it.
+  std::optional<Location> Locate(DwAnnotation handle) const;
+  FakeAnnotation& AnnotationAt(const Location& at);
+  HandleTree& HandlesAt(const Location& at);
 
   FakeFileSystem& files_;
   std::map<DwDocument, OpenDocument> open_;
-  std::map<DwAnnotation, AnnotationRef> annotations_;
   std::map<std::string, int> counts_;
   std::map<std::pair<std::string, int>, DwResult> failures_;
   std::map<std::string, std::pair<int, DwResult>> failures_from_;

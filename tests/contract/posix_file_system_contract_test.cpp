@@ -1,0 +1,82 @@
+// The POSIX file system under the shared file system suite, on a fresh
+// folder per test: code page 932 paths meet UTF-8 names on disk.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix/cp932.h"
+#include "platform/posix/posix_file_system.h"
+#include "tests/contract/file_system_contract.h"
+#include "tests/contract/posix_scratch.h"
+
+namespace limesifter::testing::contract {
+namespace {
+
+class PosixEnv {
+ public:
+  ~PosixEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+  FileSystem& files() { return files_; }
+  std::string Scratch() { return scratch_.cp932(); }
+
+  void MakeFile(const std::string& dir, const std::string& name) {
+    std::string path = PosixScratch::Native(dir) + "/" + PosixScratch::Native(name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ::close(fd);
+  }
+  void MakeDirectory(const std::string& dir, const std::string& name) {
+    std::filesystem::path path =
+        PosixScratch::Native(dir) + "/" + PosixScratch::Native(name);
+    ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
+  }
+  std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(PosixScratch::Native(dir))) {
+      auto name = posix::Utf8ToCp932(entry.path().filename().string());
+      names.push_back(name.value_or("?"));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void SetVariable(const char* name, const std::optional<std::string>& value) {
+    if (saved_.count(name) == 0) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      ASSERT_EQ(::setenv(name, PosixScratch::Native(*value).c_str(), 1), 0);
+    } else {
+      ASSERT_EQ(::unsetenv(name), 0);
+    }
+  }
+
+ private:
+  PosixScratch scratch_;
+  posix::PosixFileSystem files_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+using PosixEnvs = ::testing::Types<PosixEnv>;
+INSTANTIATE_TYPED_TEST_SUITE_P(contractPosix, FileSystemContract, PosixEnvs);
+
+}  // namespace
+}  // namespace limesifter::testing::contract

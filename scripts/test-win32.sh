@@ -19,8 +19,8 @@ rm -rf "$LIMESIFTER_WINE_DIR/prefix"
 # and stop the server whatever the tests did.
 run_inside() {
   scripts/wine-run --init
-  scripts/wine-run --with-env wineserver -p
-  trap 'scripts/wine-run --with-env wineserver -k 2>/dev/null || true' EXIT
+  scripts/wine-run --start-server
+  trap 'scripts/wine-run --stop-server' EXIT
   ctest --preset win32 "$@"
 }
 export -f run_inside

@@ -5,6 +5,28 @@
 #include "platform/win32/windows_api.h"
 
 namespace limesifter::win32 {
+namespace {
+
+std::wstring Widen(const char* text) {
+  int size = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], size);
+  wide.resize(static_cast<std::size_t>(size - 1));
+  return wide;
+}
+
+std::string Narrow(const wchar_t* text, DWORD length) {
+  int size = ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length),
+                                   nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string();
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &narrow[0],
+                        size, nullptr, nullptr);
+  return narrow;
+}
+
+}  // namespace
 
 bool Win32FileSystem::Exists(const std::string& path) {
   return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -20,18 +42,22 @@ bool Win32FileSystem::DeleteFile(const std::string& path) {
   return ::DeleteFileA(path.c_str()) != 0;
 }
 
+// What GetEnvironmentVariableA answers on Windows: the value in the ANSI code
+// page. It is read wide and converted here, since Wine's ANSI function cuts
+// values with double-byte characters short (at their count of characters).
 std::optional<std::string> Win32FileSystem::GetEnvironment(const char* name) {
-  std::vector<char> buffer(256);
+  std::wstring wide_name = Widen(name);
+  std::vector<wchar_t> buffer(256);
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
-    DWORD length = ::GetEnvironmentVariableA(
-        name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    DWORD length = ::GetEnvironmentVariableW(
+        wide_name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) {
       // Zero is both "empty" and "not set"; the last error tells them apart.
       if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       return std::string();
     }
-    if (length < buffer.size()) return std::string(buffer.data(), length);
+    if (length < buffer.size()) return Narrow(buffer.data(), length);
     buffer.resize(length);  // the size needed, terminator included
   }
 }

@@ -305,15 +305,19 @@ TYPED_TEST_P(RegistryContract, UnknownAndClosedHandlesAreInvalid) {
   ASSERT_EQ(this->reg().CreateKey(Under("k").c_str(), &closed), kRegSuccess);
   ASSERT_EQ(this->reg().CloseKey(closed), kRegSuccess);
   const Bytes data = {1};
-  for (RegKey key : {RegKey{0}, closed, RegKey{0x7ffffff0}}) {
-    SCOPED_TRACE("handle " + std::to_string(key));
+  // A system registry may give a closed handle's number to the next object
+  // the process opens (SCOPED_TRACE opens a thread handle the first time),
+  // so the closed handle is tried first and nothing here opens anything.
+  for (RegKey key : {closed, RegKey{0}, RegKey{0x7ffffff0}}) {
     std::uint32_t size = 0;
     EXPECT_EQ(this->reg().QueryValue(key, "v", nullptr, nullptr, &size),
-              kExpectInvalidHandle);
+              kExpectInvalidHandle) << "handle " << key;
     EXPECT_EQ(this->reg().SetValue(key, "v", REG_TYPE_BINARY, data.data(), 1),
-              kExpectInvalidHandle);
-    EXPECT_EQ(this->reg().DeleteValue(key, "v"), kExpectInvalidHandle);
-    EXPECT_EQ(this->reg().CloseKey(key), kExpectInvalidHandle);
+              kExpectInvalidHandle) << "handle " << key;
+    EXPECT_EQ(this->reg().DeleteValue(key, "v"), kExpectInvalidHandle)
+        << "handle " << key;
+    EXPECT_EQ(this->reg().CloseKey(key), kExpectInvalidHandle)
+        << "handle " << key;
   }
   EXPECT_EQ(ReadValue(this->reg(), Under("k"), "v").result, kRegFileNotFound);
 }

@@ -1,0 +1,103 @@
+// A fresh folder for one test, under the system's temporary folder, and
+// files written into it through the ANSI functions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/windows_api.h"
+
+namespace limesifter::testing {
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+              nullptr);
+  ::CloseHandle(file);
+  ASSERT_EQ(written, bytes.size());
+}
+
+// The whole file, or nullopt when it cannot be read.
+inline std::optional<std::string> ReadBytes(const std::string& path) {
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  DWORD read = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    bytes.append(buffer, read);
+  }
+  ::CloseHandle(file);
+  return bytes;
+}
+
+// A fresh folder under the system's temporary folder, removed with what the
+// test left in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char base[MAX_PATH];
+    DWORD length = ::GetTempPathA(sizeof base, base);
+    EXPECT_GT(length, 0u);
+    for (unsigned n = 0; path_.empty() && n < 1000; ++n) {
+      std::string candidate = std::string(base) + "limesifter-test-" +
+                              std::to_string(::GetCurrentProcessId()) + "-" +
+                              std::to_string(n);
+      if (::CreateDirectoryA(candidate.c_str(), nullptr)) path_ = candidate;
+    }
+    EXPECT_FALSE(path_.empty());
+  }
+  ~ScratchFolder() { Remove(path_); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const {
+    return path_ + "\\" + name;
+  }
+  // The names in the folder, "." and ".." left out.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((path_ + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return names;
+  }
+
+ private:
+  static void Remove(const std::string& path) {
+    if (path.empty()) return;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string inner = path + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          Remove(inner);
+        } else {
+          ::DeleteFileA(inner.c_str());
+        }
+      } while (::FindNextFileA(search, &found));
+      ::FindClose(search);
+    }
+    ::RemoveDirectoryA(path.c_str());
+  }
+  std::string path_;
+};
+
+}  // namespace limesifter::testing

@@ -1,0 +1,126 @@
+// The Windows file system (ANSI functions, code page 932 paths as they are)
+// under the shared file system suite, on a fresh folder of the system's
+// temporary folder per test.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/windows_api.h"
+#include "plugin/path_split.h"
+#include "tests/contract/file_system_contract.h"
+
+namespace limesifter::testing::contract {
+namespace {
+
+std::string Inside(const std::string& dir) {
+  return EndsWithSeparator(dir) ? dir : dir + "\\";
+}
+
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string inner = path + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(inner);
+      } else {
+        ::DeleteFileA(inner.c_str());
+      }
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+  }
+  ::RemoveDirectoryA(path.c_str());
+}
+
+std::optional<std::string> Variable(const char* name) {
+  std::vector<char> buffer(32768);
+  ::SetLastError(ERROR_SUCCESS);
+  DWORD length = ::GetEnvironmentVariableA(name, buffer.data(),
+                                           static_cast<DWORD>(buffer.size()));
+  if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+    return std::nullopt;
+  }
+  return std::string(buffer.data(), length);
+}
+
+class Win32Env {
+ public:
+  Win32Env() {
+    char base[MAX_PATH];
+    DWORD length = ::GetTempPathA(sizeof base, base);
+    if (length == 0 || length >= sizeof base) {
+      throw std::runtime_error("no temporary folder");
+    }
+    for (unsigned n = 0; scratch_.empty() && n < 1000; ++n) {
+      std::string candidate = std::string(base) + "limesifter-contract-" +
+                              std::to_string(::GetCurrentProcessId()) + "-" +
+                              std::to_string(n);
+      if (::CreateDirectoryA(candidate.c_str(), nullptr)) scratch_ = candidate;
+    }
+    if (scratch_.empty()) throw std::runtime_error("no scratch folder");
+  }
+  ~Win32Env() {
+    for (const auto& [name, value] : saved_) {
+      ::SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+    }
+    RemoveTree(scratch_);
+  }
+  Win32Env(const Win32Env&) = delete;
+  Win32Env& operator=(const Win32Env&) = delete;
+
+  FileSystem& files() { return files_; }
+  std::string Scratch() { return scratch_; }
+
+  void MakeFile(const std::string& dir, const std::string& name) {
+    std::string path = Inside(dir) + name;
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    ::CloseHandle(file);
+  }
+  void MakeDirectory(const std::string& dir, const std::string& name) {
+    std::string path = Inside(dir) + name;
+    ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr)) << path;
+  }
+  std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((Inside(dir) + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void SetVariable(const char* name, const std::optional<std::string>& value) {
+    if (saved_.count(name) == 0) saved_[name] = Variable(name);
+    if (value) {
+      ASSERT_TRUE(::SetEnvironmentVariableA(name, value->c_str()));
+    } else {
+      ::SetEnvironmentVariableA(name, nullptr);  // may not have been set
+    }
+  }
+
+ private:
+  std::string scratch_;
+  win32::Win32FileSystem files_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+using Win32Envs = ::testing::Types<Win32Env>;
+INSTANTIATE_TYPED_TEST_SUITE_P(contractWin32, FileSystemContract, Win32Envs);
+
+}  // namespace
+}  // namespace limesifter::testing::contract

@@ -8,21 +8,21 @@
 # starts quickly. The dependencies come from scripts/install-deps.sh win32.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-cmake --preset win32 >/dev/null
-cmake --build --preset win32
-
 export LIMESIFTER_WINE_DIR="$PWD/build/win32/wine"
-rm -rf "$LIMESIFTER_WINE_DIR/prefix"
 
-# Inside the display: make the prefix, keep its server up, run the tests,
-# and stop the server whatever the tests did.
-run_inside() {
+if [ "${1-}" = "--inside-display" ]; then
+  # Within the display: the prefix, its server, the tests; the server stops
+  # whatever the tests did.
+  shift
   scripts/wine-run --init
   scripts/wine-run --start-server
   trap 'scripts/wine-run --stop-server' EXIT
   ctest --preset win32 "$@"
-}
-export -f run_inside
+  exit
+fi
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c 'run_inside "$@"' run_inside "$@"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32
+
+rm -rf "$LIMESIFTER_WINE_DIR/prefix"
+xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-display "$@"

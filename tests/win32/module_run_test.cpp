@@ -1,13 +1,15 @@
 // Whole runs of the built module under Windows: the host's call goes to
 // LimeSifter.dll, which reads its profile from the registry, works on
 // stand-in documents through xdwapi.dll (by ordinal) and reports in message
-// boxes, which a hook reads and closes as a user would.
+// boxes, which another thread reads and closes as a user would.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "docuworks/standin/standin_document.h"
@@ -24,29 +26,63 @@ namespace {
 
 using ExecuteFunction = std::int32_t(__stdcall*)(const PluginCommandArgs*);
 
-// Every message box of this thread: "caption: text", closed with OK.
-std::vector<std::string>* g_boxes = nullptr;
-HHOOK g_hook = nullptr;
-
 std::string WindowText(HWND window) {
   char text[2048];
   int length = ::GetWindowTextA(window, text, sizeof text);
   return std::string(text, length > 0 ? length : 0);
 }
 
-LRESULT CALLBACK RecordBoxes(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HCBT_ACTIVATE && g_boxes != nullptr) {
-    HWND window = reinterpret_cast<HWND>(wparam);
-    char class_name[16] = {};
-    ::GetClassNameA(window, class_name, sizeof class_name);
-    HWND text = ::GetDlgItem(window, 0xFFFF);
-    if (std::string(class_name) == "#32770" && text != nullptr) {
-      g_boxes->push_back(WindowText(window) + ": " + WindowText(text));
-      ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM param) {
+  char class_name[16] = {};
+  ::GetClassNameA(window, class_name, sizeof class_name);
+  if (std::string(class_name) == "#32770" && ::IsWindowVisible(window) &&
+      ::GetDlgItem(window, 0xFFFF) != nullptr) {
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Reads every message box that the given thread shows, "caption: text", and
+// closes it with OK, one after the other, until stopped. It watches rather
+// than waits for the box to be activated: another test's window may hold the
+// foreground.
+class BoxReader {
+ public:
+  explicit BoxReader(DWORD thread)
+      : watcher_([this, thread] { Watch(thread); }) {}
+  ~BoxReader() { Stop(); }
+  std::vector<std::string> Stop() {
+    stop_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    return boxes_;
+  }
+
+ private:
+  void Watch(DWORD thread) {
+    while (!stop_) {
+      HWND box = nullptr;
+      ::EnumThreadWindows(thread, FindMessageBox,
+                          reinterpret_cast<LPARAM>(&box));
+      if (box == nullptr) {
+        ::Sleep(5);
+        continue;
+      }
+      boxes_.push_back(WindowText(box) + ": " +
+                       WindowText(::GetDlgItem(box, 0xFFFF)));
+      ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      // The next box may get the same handle: wait for this one to go.
+      for (int i = 0; i < 2000 && ::IsWindow(box) && ::IsWindowVisible(box);
+           ++i) {
+        ::Sleep(5);
+      }
     }
   }
-  return ::CallNextHookEx(g_hook, code, wparam, lparam);
-}
+
+  std::atomic<bool> stop_{false};
+  std::vector<std::string> boxes_;
+  std::thread watcher_;
+};
 
 // A stand-in document: one entry per page, the page's lime markers (top-level
 // lime sticky notes) first, then other annotations that mark nothing.
@@ -137,16 +173,9 @@ class ModuleRunTest : public ::testing::Test {
     ASSERT_NE(module->get(), nullptr) << ModulePath();
     execute = module->Find<ExecuteFunction>("_PLG_ExecuteCommand@4");
     ASSERT_NE(execute, nullptr);
-    g_boxes = &boxes;
-    g_hook = ::SetWindowsHookExA(WH_CBT, RecordBoxes, nullptr,
-                                 ::GetCurrentThreadId());
-    ASSERT_NE(g_hook, nullptr);
   }
 
   void TearDown() override {
-    if (g_hook != nullptr) ::UnhookWindowsHookEx(g_hook);
-    g_hook = nullptr;
-    g_boxes = nullptr;
     // Unloading the module unloads the library, which then writes what was
     // left open into the trace.
     module.reset();
@@ -178,16 +207,15 @@ class ModuleRunTest : public ::testing::Test {
     args.commandName = command.c_str();
     args.fileCount = static_cast<std::int32_t>(pointers.size());
     args.filePaths = pointers.data();
-    boxes.clear();
+    BoxReader reader(::GetCurrentThreadId());
     EXPECT_EQ(execute(&args), 1);
-    return boxes;
+    return reader.Stop();
   }
 
   ScratchFolder docs;
   ScratchFolder tmp;
   std::optional<LoadedModule> module;
   ExecuteFunction execute = nullptr;
-  std::vector<std::string> boxes;
 };
 
 const std::vector<PageSpec> kMarked = {
@@ -246,7 +274,7 @@ TEST_F(ModuleRunTest, EachFileIsReportedAndTheRunGoesOn) {
   WriteBytes(unmarked, DocumentText({{0, true}, {0, false}}));
   // No profile yet: that is said first, and the markers stay.
   std::vector<std::string> shown = Run(CommandTitle, {missing, unmarked, marked});
-  ASSERT_GE(shown.size(), 3u);
+  ASSERT_GE(shown.size(), 3u) << ::testing::PrintToString(shown);
   EXPECT_EQ(shown.front(),
             std::string("LimeSifter: Error: failed to get mydata for ") +
                 CommandTitle);

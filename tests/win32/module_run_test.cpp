@@ -86,12 +86,12 @@ class BoxReader {
 
 // A stand-in document: one entry per page, the page's lime markers (top-level
 // lime sticky notes) first, then other annotations that mark nothing.
-struct PageSpec {
+struct PageLayout {
   int lime_markers;
   bool other_note;  // a sticky note of another colour
 };
 
-std::string DocumentText(const std::vector<PageSpec>& pages) {
+std::string DocumentText(const std::vector<PageLayout>& pages) {
   std::string text = "{\"standin-document\": 1, \"pages\": [";
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) text += ", ";
@@ -218,7 +218,7 @@ class ModuleRunTest : public ::testing::Test {
   ExecuteFunction execute = nullptr;
 };
 
-const std::vector<PageSpec> kMarked = {
+const std::vector<PageLayout> kMarked = {
     {0, false}, {1, false}, {0, true}, {2, true}, {0, false}};
 const std::vector<PageSeen> kMarkedPages = {{"page 2", 1, 0}, {"page 4", 2, 1}};
 const std::vector<PageSeen> kMarkedPagesWithoutMarkers = {{"page 2", 0, 0},

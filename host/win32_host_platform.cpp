@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "host/host_platform.h"
 #include "host/host_text.h"
@@ -24,29 +25,43 @@ std::string Utf8FromWide(const wchar_t* wide) {
   return utf8;
 }
 
-HHOOK g_hook = nullptr;
-
 std::string WindowText(HWND window) {
   char text[4096];
   int n = GetWindowTextA(window, text, sizeof text);
   return FromPluginText(std::string(text, n > 0 ? n : 0));
 }
 
-// A message box is a dialog whose text is the static control 0xFFFF.
-LRESULT CALLBACK RecordMessageBoxes(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HCBT_ACTIVATE) {
-    HWND window = reinterpret_cast<HWND>(wparam);
-    char class_name[16] = {};
-    GetClassNameA(window, class_name, sizeof class_name);
-    HWND text = GetDlgItem(window, 0xFFFF);
-    if (std::strcmp(class_name, "#32770") == 0 && text != nullptr) {
-      std::string line = WindowText(window) + ": " + WindowText(text) + "\n";
-      std::fwrite(line.data(), 1, line.size(), stderr);
-      std::fflush(stderr);
-      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    }
+// A message box is a visible dialog whose text is the static control 0xFFFF.
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM found) {
+  char class_name[16] = {};
+  GetClassNameA(window, class_name, sizeof class_name);
+  if (std::strcmp(class_name, "#32770") == 0 && IsWindowVisible(window) &&
+      GetDlgItem(window, 0xFFFF) != nullptr) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
   }
-  return CallNextHookEx(g_hook, code, wparam, lparam);
+  return TRUE;
+}
+
+// Watches the thread that the plug-in shows its boxes on, writes each box as
+// "caption: text" and closes it with OK. It looks for the boxes rather than
+// waiting for their activation, which another program's window may take.
+void RecordMessageBoxes(DWORD thread) {
+  for (;;) {
+    HWND box = nullptr;
+    EnumThreadWindows(thread, FindMessageBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr) {
+      Sleep(5);
+      continue;
+    }
+    std::string line =
+        WindowText(box) + ": " + WindowText(GetDlgItem(box, 0xFFFF)) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    // The next box may get the same handle: wait for this one to go.
+    while (IsWindow(box) && IsWindowVisible(box)) Sleep(5);
+  }
 }
 
 }  // namespace
@@ -66,9 +81,9 @@ void PrepareHost() {
   _setmode(_fileno(stderr), _O_BINARY);
   const char* mode = std::getenv("LIMESIFTER_HOST_NONINTERACTIVE");
   if (mode != nullptr && std::strcmp(mode, "1") == 0) {
-    // The plug-in shows its boxes on this thread.
-    g_hook = SetWindowsHookExA(WH_CBT, RecordMessageBoxes, nullptr,
-                               GetCurrentThreadId());
+    // The plug-in shows its boxes on this thread; the watcher lives as long
+    // as the process.
+    std::thread(RecordMessageBoxes, GetCurrentThreadId()).detach();
   }
 }
 

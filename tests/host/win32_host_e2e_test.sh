@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# limesifter.exe under Wine, end to end: the real LimeSifter.dll over the
+# stand-in xdwapi.dll, message boxes recorded by the host's non-interactive
+# mode, profiles in Wine's registry.
+#
+#   win32_host_e2e_test.sh BINARY_DIR WINE_RUN
+set -u
+bin=$(realpath "$1")
+wine_run=$(realpath "$2")
+work=$(mktemp -d "$bin/host-e2e.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export LIMESIFTER_HOST_NONINTERACTIVE=1
+key='HKCU\Software\FujiXerox\MPM3\MPWS\PLUGGEDIN\LimeSifter'
+
+passed=0
+failed=0
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then echo "ok   $name"; passed=$((passed + 1))
+  else echo "FAIL $name"; failed=$((failed + 1)); fi
+}
+# Output goes through a file: a Wine process started on the way (the desktop
+# window's, say) may outlive the program and would hold a pipe open.
+host() {
+  (cd "$work" && timeout 60 "$wine_run" "$bin/limesifter.exe" "$@" \
+    >"$work/host.out" 2>&1 </dev/null)
+  local status=$?
+  cat "$work/host.out"
+  return $status
+}
+same() { [ "$1" = "$2" ] || { printf 'expected:\n%s\ngot:\n%s\n' "$2" "$1"; false; }; }
+reg() { timeout 60 "$wine_run" --with-env wine reg "$@" >/dev/null 2>&1 </dev/null; }
+markers() { host show "$1" | grep -c '\[lime marker\]'; }
+
+host sample docs >/dev/null
+for slot in 00 01 02 03 04 05 06 07 08 09; do reg delete "$key\\LimeSifter$slot" /f; done
+
+# Without a profile: reported first, then each document's messages.
+got=$(host run docs/marked.xdw docs/not-a-document.xdw docs/missing.xdw docs/報告書.xdw 2>&1)
+check run-messages same "$got" "LimeSifter: Error: failed to get mydata for ライムシフター
+LimeSifter: 指定されたファイルは正しいフォーマットではありません。
+LimeSifter: Unexpected error: 選択された文書を開けませんでした。
+LimeSifter: 指定されたファイルが見つかりません。
+LimeSifter: Unexpected error: 選択された文書を開けませんでした。
+LimeSifter: Done."
+check run-keeps-markers same "$(markers docs/marked-抽出.xdw)" 4
+check run-japanese-name test -f "$work/docs/報告書-抽出.xdw"
+
+# An existing output is left alone.
+got=$(host run docs/marked.xdw 2>&1 | sed -n 2p)
+check existing-output same "$got" "LimeSifter: 指定されたファイルはすでに存在します。"
+
+# A profile with the omit bit, written into Wine's registry.
+reg add "$key\\LimeSifter03" /v style /t REG_DWORD /d 1 /f
+rm -f "$work/docs/marked-抽出.xdw"
+got=$(host run --command LimeSifter03 docs/marked.xdw 2>&1)
+check profile-read same "$got" "LimeSifter: Done."
+check profile-omits-markers same "$(markers docs/marked-抽出.xdw)" 0
+
+# Clones: the lowest free slot, its own profile, released again.
+check clone-00 same "$(host clone 2>&1)" "LimeSifter00"
+check clone-01 same "$(host clone 2>&1)" "LimeSifter01"
+host release LimeSifter00
+check clone-reuses-00 same "$(host clone 2>&1)" "LimeSifter00"
+host release LimeSifter03
+rm -f "$work/docs/marked-抽出.xdw"
+got=$(host run --command LimeSifter03 docs/marked.xdw 2>&1 | head -1)
+check released-has-no-profile same "$got" \
+  "LimeSifter: Error: failed to get mydata for LimeSifter03"
+
+# The icon, at both sizes; none for the display name.
+host icon LimeSifter05 --png icon32.png >/dev/null
+host icon LimeSifter05 --small --png icon16.png >/dev/null
+check icon-sizes same "$(od -An -tu1 -j16 -N8 "$work/icon32.png" | tr -s ' ')$(od -An -tu1 -j16 -N8 "$work/icon16.png" | tr -s ' ')" \
+  " 0 0 0 32 0 0 0 32 0 0 0 16 0 0 0 16"
+host icon ライムシフター --png none.png >/dev/null
+check icon-none test ! -e "$work/none.png"
+
+# Arguments the ANSI code page cannot carry are refused before anything runs.
+got=$(host run "docs/😀.xdw" 2>&1; echo "status=$?")
+check unconvertible-argument same "$got" "limesifter: path 'docs/😀.xdw' has no code page 932 form
+status=2"
+
+for slot in 00 01 02 03; do reg delete "$key\\LimeSifter$slot" /f; done
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

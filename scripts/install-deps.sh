@@ -21,7 +21,7 @@ win32=(
   cmake make
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   libgtest-dev nlohmann-json3-dev
-  wine wine32:i386 xvfb xauth locales imagemagick
+  wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont
 )
 
 case "$what" in

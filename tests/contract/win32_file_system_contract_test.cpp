@@ -14,31 +14,13 @@
 #include "platform/win32/windows_api.h"
 #include "plugin/path_split.h"
 #include "tests/contract/file_system_contract.h"
+#include "tests/win32/scratch_folder.h"
 
 namespace limesifter::testing::contract {
 namespace {
 
 std::string Inside(const std::string& dir) {
   return EndsWithSeparator(dir) ? dir : dir + "\\";
-}
-
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string inner = path + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(inner);
-      } else {
-        ::DeleteFileA(inner.c_str());
-      }
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
-  }
-  ::RemoveDirectoryA(path.c_str());
 }
 
 std::optional<std::string> Variable(const char* name) {

@@ -39,6 +39,27 @@ inline std::optional<std::string> ReadBytes(const std::string& path) {
   return bytes;
 }
 
+// Deletes a folder and everything below it.
+inline void RemoveTree(const std::string& path) {
+  if (path.empty()) return;
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string inner = path + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(inner);
+      } else {
+        ::DeleteFileA(inner.c_str());
+      }
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+  }
+  ::RemoveDirectoryA(path.c_str());
+}
+
 // A fresh folder under the system's temporary folder, removed with what the
 // test left in it.
 class ScratchFolder {
@@ -55,7 +76,7 @@ class ScratchFolder {
     }
     EXPECT_FALSE(path_.empty());
   }
-  ~ScratchFolder() { Remove(path_); }
+  ~ScratchFolder() { RemoveTree(path_); }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
@@ -78,25 +99,6 @@ class ScratchFolder {
   }
 
  private:
-  static void Remove(const std::string& path) {
-    if (path.empty()) return;
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string inner = path + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          Remove(inner);
-        } else {
-          ::DeleteFileA(inner.c_str());
-        }
-      } while (::FindNextFileA(search, &found));
-      ::FindClose(search);
-    }
-    ::RemoveDirectoryA(path.c_str());
-  }
   std::string path_;
 };
 

@@ -3,6 +3,7 @@
 #
 #   scripts/install-deps.sh native   the native build and its tests
 #   scripts/install-deps.sh win32    the Windows build and its tests under Wine
+#   scripts/install-deps.sh bench    the benchmark's tools (bench/run.sh)
 #   scripts/install-deps.sh [all]    both
 #
 # Only what is missing goes to apt-get, so a machine that has everything is
@@ -23,12 +24,17 @@ win32=(
   libgtest-dev nlohmann-json3-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont
 )
+# bench/run.sh: timing, the yardstick, peak memory, the chart, the profile.
+bench=(
+  hyperfine jq time gnuplot-nox python3 valgrind
+)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   win32) wanted=("${win32[@]}") ;;
+  bench) wanted=("${bench[@]}") ;;
   all) wanted=("${native[@]}" "${win32[@]}") ;;
-  *) echo "usage: $0 [native|win32|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [native|win32|bench|all]" >&2; exit 2 ;;
 esac
 
 as_root() {

@@ -1,25 +1,6 @@
 #include "plugin/path_split.h"
 
-#include <cstring>
-
 namespace limesifter {
-namespace {
-
-// The first bytes of [begin, end), at most kMaxComponentBytes of them,
-// never ending inside a double-byte character.
-std::string Component(const char* begin, const char* end) {
-  const char* p = begin;
-  while (p < end) {
-    std::size_t width =
-        (IsCp932LeadByte(static_cast<unsigned char>(*p)) && p + 1 < end) ? 2
-                                                                         : 1;
-    if (static_cast<std::size_t>(p - begin) + width > kMaxComponentBytes) break;
-    p += width;
-  }
-  return std::string(begin, p);
-}
-
-}  // namespace
 
 SplitPath SplitPathMbcs(const char* path) {
   SplitPath parts;
@@ -46,12 +27,14 @@ SplitPath SplitPathMbcs(const char* path) {
   }
   const char* end = p;
   const char* file = directory_mark != nullptr ? directory_mark : rest;
-  parts.directory = Component(rest, file);
+  // Whole components, however long: a cut folder would put the output
+  // somewhere else. A path the system cannot take fails where it is used.
+  parts.directory.assign(rest, file);
   if (dot_mark != nullptr && dot_mark >= file) {
-    parts.baseName = Component(file, dot_mark);
-    parts.extension = Component(dot_mark, end);
+    parts.baseName.assign(file, dot_mark);
+    parts.extension.assign(dot_mark, end);
   } else {
-    parts.baseName = Component(file, end);
+    parts.baseName.assign(file, end);
   }
   return parts;
 }

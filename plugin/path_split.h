@@ -1,13 +1,11 @@
 // Splitting a code-page-932 path into drive, directory, base name and
-// extension, the way the multibyte C runtime splits it.
+// extension, the way the multibyte C runtime splits it, but keeping every
+// component whole, however long.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace limesifter {
-
-constexpr std::size_t kMaxComponentBytes = 255;
 
 inline bool IsCp932LeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);

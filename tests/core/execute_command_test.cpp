@@ -108,5 +108,27 @@ TEST_F(ExecuteCommandTest, TheOutputIsNamedAfterTheSourcesBaseName) {
   EXPECT_TRUE(HasFile("C:\\docs\\-抽出.xdw"));
 }
 
+// A folder part far over 255 bytes, with trail bytes 0x5C ("表") around
+// where a 255-byte cut would fall, and a long base name: the output goes
+// beside the source under the whole base name.
+TEST_F(ExecuteCommandTest, ALongPathKeepsItsWholeFolderAndBaseName) {
+  SetStyle(CommandTitle, 0);
+  std::string folder = "C:\\";
+  for (int i = 0; i < 126; ++i) folder += "表";
+  folder += "\\" + std::string(120, 'd') + "\\";
+  const std::string base(200, 'b');
+  files.directories.insert(folder);
+  files.files[folder + base + ".xdw"] = Document(3, {1, 3});
+  const std::string source = folder + base + ".xdw";
+
+  Run(CommandTitle, {source.c_str()});
+
+  EXPECT_EQ(ui.texts, (std::vector<std::string>{"Done."}));
+  const std::string output = folder + base + "-抽出.xdw";
+  ASSERT_TRUE(HasFile(output));
+  EXPECT_EQ(Contents(files.files[output]), (std::vector<std::string>{"p1", "p3"}));
+  EXPECT_EQ(files.files.size(), 2u) << "nothing written elsewhere";
+}
+
 }  // namespace
 }  // namespace limesifter::testing

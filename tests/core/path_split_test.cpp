@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace limesifter {
@@ -14,6 +15,8 @@ struct SplitCase {
   std::string base;
   std::string extension;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class PathSplitTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -52,26 +55,39 @@ INSTANTIATE_TEST_SUITE_P(
                   ".xdw"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(PathSplitCutTest, ComponentsAreCutAt255Bytes) {
-  std::string dir(300, 'd');
-  SplitPath parts = SplitPathMbcs(("C:\\" + dir + "\\" +
-                                   std::string(300, 'b') + ".xdw")
-                                      .c_str());
-  EXPECT_EQ(parts.directory.size(), 255u);
-  EXPECT_EQ(parts.baseName, std::string(255, 'b'));
-  EXPECT_EQ(parts.extension, ".xdw");
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
 }
 
-TEST(PathSplitCutTest, CutNeverSplitsADoubleByteCharacter) {
-  // 254 single bytes, then "表": its lead byte would be byte 255.
-  std::string base = std::string(254, 'b') + "表表";
-  SplitPath parts = SplitPathMbcs(base.c_str());
-  EXPECT_EQ(parts.baseName, std::string(254, 'b'));
-
-  // 253 single bytes, then "表" fits exactly in 255 bytes.
-  std::string fits = std::string(253, 'b') + "表表";
-  EXPECT_EQ(SplitPathMbcs(fits.c_str()).baseName, std::string(253, 'b') + "表");
-}
+// However long a component is, it stays whole: a folder cut short would put
+// the output several folders up under a mangled name.
+INSTANTIATE_TEST_SUITE_P(
+    LongComponents, PathSplitTest,
+    ::testing::Values(
+        SplitCase{"LongDirectory", "C:\\" + std::string(300, 'd') + "\\a.xdw",
+                  "C:\\" + std::string(300, 'd') + "\\", "a", ".xdw"},
+        SplitCase{"PosixFoldersOver1024Bytes",
+                  Repeat("/" + std::string(200, 'e'), 6) + "/報告書.xdw",
+                  Repeat("/" + std::string(200, 'e'), 6) + "/", "報告書",
+                  ".xdw"},
+        SplitCase{"LongBaseName", "C:\\docs\\" + std::string(300, 'b') + ".xdw",
+                  "C:\\docs\\", std::string(300, 'b'), ".xdw"},
+        SplitCase{"LongExtension", "a." + std::string(300, 'x'), "", "a",
+                  "." + std::string(300, 'x')},
+        // The lead byte of "表" is byte 255 of the directory, and of the base
+        // name: a cut there would have fallen inside the character.
+        SplitCase{"DirectoryWithACharacterAcrossByte255",
+                  "C:\\" + std::string(253, 'd') + "表\\a.xdw",
+                  "C:\\" + std::string(253, 'd') + "表\\", "a", ".xdw"},
+        SplitCase{"BaseNameWithACharacterAcrossByte255",
+                  std::string(254, 'b') + "表表.xdw", "",
+                  std::string(254, 'b') + "表表", ".xdw"},
+        // Trail bytes 0x5C far beyond byte 255 are still no separators.
+        SplitCase{"SoFolderOf400Bytes", "D:\\" + Repeat("ソ", 200) + "\\ソ.xdw",
+                  "D:\\" + Repeat("ソ", 200) + "\\", "ソ", ".xdw"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(EndsWithSeparatorTest, TrailByteOfADoubleByteCharacterIsNoSeparator) {
   EXPECT_TRUE(EndsWithSeparator("C:\\Temp\\"));

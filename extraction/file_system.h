@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace limesifter {
 
@@ -17,6 +18,19 @@ class FileSystem {
   virtual std::string CurrentDirectory() = 0;
   virtual std::string RootDirectory() = 0;
   virtual char PathSeparator() = 0;
+
+  // Where temporary documents for a source in `folder` (the folder as the
+  // path splits it: empty for a bare file name) may go, best first, by the
+  // platform's own rule. MakeTempName takes the first that CanHoldTempFiles
+  // accepts, else the current directory. Windows: TMP, the folder, the root.
+  // POSIX: TMP, TMPDIR (the usual one there), the folder (the current one for
+  // a bare name), /tmp.
+  virtual std::vector<std::string> TempDirectoryCandidates(
+      const std::string& folder) = 0;
+  // Whether temporary documents may be made in `dir`. Windows: it is a
+  // directory. POSIX: it is a directory the user may write and search, so that
+  // an unwritable TMP or folder is passed over rather than failing the run.
+  virtual bool CanHoldTempFiles(const std::string& dir) = 0;
 
   // Where temporary names are made inside the chosen directory. Windows uses
   // the directory itself (TMP is the user's own there); POSIX makes a private

@@ -32,13 +32,9 @@ TempName::~TempName() {
 }
 
 std::string ChooseTempDirectory(FileSystem& files, const std::string& folder) {
-  if (auto tmp = files.GetEnvironment("TMP");
-      tmp && !tmp->empty() && files.IsDirectory(*tmp)) {
-    return *tmp;
+  for (const std::string& dir : files.TempDirectoryCandidates(folder)) {
+    if (files.CanHoldTempFiles(dir)) return dir;
   }
-  if (!folder.empty() && files.IsDirectory(folder)) return folder;
-  std::string root = files.RootDirectory();
-  if (files.IsDirectory(root)) return root;
   return files.CurrentDirectory();
 }
 

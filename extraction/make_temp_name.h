@@ -32,9 +32,10 @@ class TempName {
   std::string name_;
 };
 
-// The directory: TMP when it names a directory, else `folder`, else the root,
-// else the current directory. The number is chosen so that the name plus
-// ".xdw" names no existing file; the counter lasts as long as the process.
+// The directory: the first of the file system's temporary directory
+// candidates that can hold temporary files, else the current directory. The
+// number is chosen so that the name plus ".xdw" names no existing file; the
+// counter lasts as long as the process.
 std::optional<TempName> MakeTempName(FileSystem& files,
                                      const std::string& folder);
 

@@ -48,6 +48,28 @@ std::string PosixFileSystem::CurrentDirectory() {
   return Utf8ToCp932(buffer.data()).value_or(".");
 }
 
+// TMP first, as on Windows; then TMPDIR, which is what POSIX systems set (TMP
+// is seldom there); then the source's folder. A bare name's folder is the
+// current one, and /tmp comes last instead of the root, which a user can
+// rarely write.
+std::vector<std::string> PosixFileSystem::TempDirectoryCandidates(
+    const std::string& folder) {
+  std::vector<std::string> candidates;
+  for (const char* variable : {"TMP", "TMPDIR"}) {
+    std::optional<std::string> value = GetEnvironment(variable);
+    if (value && !value->empty()) candidates.push_back(*value);
+  }
+  candidates.push_back(folder.empty() ? CurrentDirectory() : folder);
+  candidates.push_back("/tmp");
+  return candidates;
+}
+
+bool PosixFileSystem::CanHoldTempFiles(const std::string& dir) {
+  auto native = Cp932ToUtf8(dir);
+  return native && IsDirectory(dir) &&
+         ::access(native->c_str(), W_OK | X_OK) == 0;
+}
+
 std::optional<std::string> PosixFileSystem::OpenTempArea(
     const std::string& dir) {
   auto native = Cp932ToUtf8(dir);

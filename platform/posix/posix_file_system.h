@@ -15,6 +15,9 @@ class PosixFileSystem final : public FileSystem {
   std::string CurrentDirectory() override;
   std::string RootDirectory() override { return "/"; }
   char PathSeparator() override { return '/'; }
+  std::vector<std::string> TempDirectoryCandidates(
+      const std::string& folder) override;
+  bool CanHoldTempFiles(const std::string& dir) override;
   std::optional<std::string> OpenTempArea(const std::string& dir) override;
   void CloseTempArea(const std::string& dir, const std::string& area) override;
 };

@@ -62,6 +62,16 @@ std::optional<std::string> Win32FileSystem::GetEnvironment(const char* name) {
   }
 }
 
+std::vector<std::string> Win32FileSystem::TempDirectoryCandidates(
+    const std::string& folder) {
+  std::vector<std::string> candidates;
+  std::optional<std::string> tmp = GetEnvironment("TMP");
+  if (tmp && !tmp->empty()) candidates.push_back(*tmp);
+  if (!folder.empty()) candidates.push_back(folder);
+  candidates.push_back(RootDirectory());
+  return candidates;
+}
+
 std::string Win32FileSystem::CurrentDirectory() {
   std::vector<char> buffer(MAX_PATH);
   for (;;) {

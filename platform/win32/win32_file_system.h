@@ -16,6 +16,12 @@ class Win32FileSystem final : public FileSystem {
   std::string CurrentDirectory() override;
   std::string RootDirectory() override { return "\\"; }
   char PathSeparator() override { return '\\'; }
+  // TMP, the folder, the root; each taken when it is a directory.
+  std::vector<std::string> TempDirectoryCandidates(
+      const std::string& folder) override;
+  bool CanHoldTempFiles(const std::string& dir) override {
+    return IsDirectory(dir);
+  }
   std::optional<std::string> OpenTempArea(const std::string& dir) override {
     return dir;
   }

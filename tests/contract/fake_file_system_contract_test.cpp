@@ -27,9 +27,14 @@ std::size_t FindSeparator(const std::string& text) {
   return std::string::npos;
 }
 
+// The fake under either platform's temporary directory rule.
+template <TempRule kRule>
 class FakeEnv {
  public:
-  FakeEnv() { files_.directories.insert(kScratch); }
+  FakeEnv() {
+    files_.directories.insert(kScratch);
+    files_.temp_rule = kRule;
+  }
 
   FileSystem& files() { return files_; }
   std::string Scratch() { return kScratch; }
@@ -63,6 +68,14 @@ class FakeEnv {
       files_.environment.erase(name);
     }
   }
+  static TempDirectoryRule Rule() {
+    if (kRule == TempRule::kPosix) return {{"TMP", "TMPDIR"}, true, "/tmp", true};
+    return {{"TMP"}, false, "\\", false};
+  }
+  bool MakeReadOnly(const std::string& dir) {
+    files_.read_only_directories.insert(dir);
+    return true;
+  }
 
  private:
   static constexpr char kScratch[] = "C:\\scratch";
@@ -72,7 +85,8 @@ class FakeEnv {
   FakeFileSystem files_;
 };
 
-using FakeEnvs = ::testing::Types<FakeEnv>;
+using FakeEnvs = ::testing::Types<FakeEnv<TempRule::kWindows>,
+                                  FakeEnv<TempRule::kPosix>>;
 INSTANTIATE_TYPED_TEST_SUITE_P(contractFake, FileSystemContract, FakeEnvs);
 
 }  // namespace

@@ -16,6 +16,12 @@
 //   // Sets (nullopt: removes) an environment variable of the process; the
 //   // environment restores it when it goes.
 //   void SetVariable(const char* name, const std::optional<std::string>& value);
+//   // The platform's temporary directory rule (below), as FileSystem
+//   // documents it for that platform.
+//   static TempDirectoryRule Rule();
+//   // Takes the user's right to write into the folder `dir`; false when the
+//   // environment cannot (root writes everywhere, Windows has no such right).
+//   bool MakeReadOnly(const std::string& dir);
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +40,17 @@ inline constexpr char kReport[] = "報告書";         // 95 F1 8D 90 8F 91
 inline constexpr char kTable[] = "表.xdw";          // 95 5C: a trail backslash
 inline constexpr char kSo[] = "ソ";                 // 83 5C: the same
 inline constexpr char kVariable[] = "LIMESIFTER_CONTRACT_VARIABLE";
+
+// Where a platform looks for the temporary directory: the environment
+// variables in order, then the source's folder (for a bare name, the current
+// folder or nothing), then one fixed folder; a candidate is taken when it is
+// a folder, and when `needs_write_access`, one the user may write.
+struct TempDirectoryRule {
+  std::vector<const char*> variables;
+  bool bare_name_is_current;
+  std::string last;
+  bool needs_write_access;
+};
 
 template <typename Env>
 class FileSystemContract : public ::testing::Test {
@@ -212,6 +229,79 @@ TYPED_TEST_P(FileSystemContract, TempAreasOpenAtOnceAreClosedApart) {
   EXPECT_TRUE(this->env_.Names(dir).empty());
 }
 
+// The candidates in the rule's order: set variables with their values (empty
+// ones skipped), the folder, the fixed folder; variables of other platforms
+// play no part.
+TYPED_TEST_P(FileSystemContract, TempDirectoryCandidatesFollowThePlatformRule) {
+  this->MakeTree();
+  const TempDirectoryRule rule = TypeParam::Rule();
+  const std::string folder = this->In(kReport);
+  struct Case {
+    const char* label;
+    std::optional<std::string> tmp, tmpdir;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {"both set", this->In(kSo), this->In("folder"), folder},
+      {"TMP only", this->In(kSo), std::nullopt, folder},
+      {"TMPDIR only", std::nullopt, this->In("folder"), folder},
+      {"both empty", std::string(), std::string(), folder},
+      {"neither, bare name", std::nullopt, std::nullopt, ""},
+      {"TMP missing", this->In("missing"), std::nullopt, folder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    this->env_.SetVariable("TMP", c.tmp);
+    this->env_.SetVariable("TMPDIR", c.tmpdir);
+    std::vector<std::string> expected;
+    for (const char* variable : rule.variables) {
+      const auto& value = std::string(variable) == "TMP" ? c.tmp : c.tmpdir;
+      if (value && !value->empty()) expected.push_back(*value);
+    }
+    if (!c.folder.empty()) {
+      expected.push_back(c.folder);
+    } else if (rule.bare_name_is_current) {
+      expected.push_back(this->fs().CurrentDirectory());
+    }
+    expected.push_back(rule.last);
+    EXPECT_EQ(this->fs().TempDirectoryCandidates(c.folder), expected);
+  }
+}
+
+TYPED_TEST_P(FileSystemContract, TempFilesGoIntoFoldersOnly) {
+  this->MakeTree();
+  const char sep = this->fs().PathSeparator();
+  struct Case {
+    std::string path;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {this->env_.Scratch(), true},
+      {this->In(kReport), true},
+      {this->In(kSo), true},
+      {this->In(kSo) + sep, true},
+      {this->In("plain.xdw"), false},
+      {this->In(kTable), false},
+      {this->In("missing"), false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(this->fs().CanHoldTempFiles(c.path), c.holds);
+  }
+}
+
+TYPED_TEST_P(FileSystemContract, ReadOnlyFolderFollowsTheWriteCheck) {
+  this->MakeTree();
+  const std::string dir = this->In(kSo);
+  if (!this->env_.MakeReadOnly(dir)) {
+    GTEST_SKIP() << "this environment cannot take the right to write";
+  }
+  EXPECT_EQ(this->fs().CanHoldTempFiles(dir),
+            !TypeParam::Rule().needs_write_access);
+  EXPECT_TRUE(this->fs().CanHoldTempFiles(this->In(kReport)));
+}
+
 TYPED_TEST_P(FileSystemContract, RootAndCurrentDirectoryAreFolders) {
   const char sep = this->fs().PathSeparator();
   EXPECT_TRUE(sep == '/' || sep == '\\') << sep;
@@ -228,6 +318,9 @@ REGISTER_TYPED_TEST_SUITE_P(FileSystemContract,
                             GetEnvironmentReadsTheProcessEnvironment,
                             TempAreaIsInsideTheFolderAndLeavesNothing,
                             TempAreasOpenAtOnceAreClosedApart,
+                            TempDirectoryCandidatesFollowThePlatformRule,
+                            TempFilesGoIntoFoldersOnly,
+                            ReadOnlyFolderFollowsTheWriteCheck,
                             RootAndCurrentDirectoryAreFolders);
 
 }  // namespace limesifter::testing::contract

@@ -1,6 +1,7 @@
 // The POSIX file system under the shared file system suite, on a fresh
 // folder per test: code page 932 paths meet UTF-8 names on disk.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ namespace {
 class PosixEnv {
  public:
   ~PosixEnv() {
+    for (const std::string& dir : read_only_) ::chmod(dir.c_str(), 0700);
     for (const auto& [name, value] : saved_) {
       if (value) {
         ::setenv(name.c_str(), value->c_str(), 1);
@@ -68,11 +70,22 @@ class PosixEnv {
       ASSERT_EQ(::unsetenv(name), 0);
     }
   }
+  static TempDirectoryRule Rule() {
+    return {{"TMP", "TMPDIR"}, true, "/tmp", true};
+  }
+  bool MakeReadOnly(const std::string& dir) {
+    if (::geteuid() == 0) return false;  // root may write anyway
+    std::string native = PosixScratch::Native(dir);
+    if (::chmod(native.c_str(), 0555) != 0) return false;
+    read_only_.push_back(native);
+    return true;
+  }
 
  private:
   PosixScratch scratch_;
   posix::PosixFileSystem files_;
   std::map<std::string, std::optional<std::string>> saved_;
+  std::vector<std::string> read_only_;
 };
 
 using PosixEnvs = ::testing::Types<PosixEnv>;

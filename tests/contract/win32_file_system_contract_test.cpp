@@ -94,6 +94,9 @@ class Win32Env {
       ::SetEnvironmentVariableA(name, nullptr);  // may not have been set
     }
   }
+  static TempDirectoryRule Rule() { return {{"TMP"}, false, "\\", false}; }
+  // A read-only folder means nothing to Windows: the rule never asks.
+  bool MakeReadOnly(const std::string&) { return false; }
 
  private:
   std::string scratch_;

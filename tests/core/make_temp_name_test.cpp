@@ -2,40 +2,99 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/fakes/fake_file_system.h"
 
 namespace limesifter::testing {
 namespace {
 
+// One choice of the temporary directory. Windows cases start from the fake's
+// own folders; POSIX cases from a home folder, /tmp and a read-only root.
 struct DirectoryCase {
   const char* name;
-  const char* tmp;  // null: TMP unset
-  const char* folder;
-  bool root_exists;
+  TempRule rule;
+  const char* tmp;     // null: TMP unset
+  const char* tmpdir;  // null: TMPDIR unset
+  const char* folder;  // as the path splits: empty for a bare name
+  std::vector<std::string> missing;    // folders taken away
+  std::vector<std::string> read_only;  // folders the user may not write
   const char* expected;
 };
 
 class TempDirectoryTest : public ::testing::TestWithParam<DirectoryCase> {};
 
-TEST_P(TempDirectoryTest, FollowsTmpThenFolderThenRootThenCurrent) {
+TEST_P(TempDirectoryTest, TakesThePlatformsFirstUsableCandidate) {
   const DirectoryCase& c = GetParam();
   FakeFileSystem files;
+  files.temp_rule = c.rule;
+  if (c.rule == TempRule::kPosix) {
+    files.directories = {"/",         "/tmp",          "/var/tmp",
+                         "/home/u",   "/home/u/docs/", "/home/u/tmp"};
+    files.read_only_directories = {"/"};
+    files.current_directory = "/home/u";
+  }
   if (c.tmp != nullptr) files.environment["TMP"] = c.tmp;
-  if (!c.root_exists) files.directories.erase("\\");
+  if (c.tmpdir != nullptr) files.environment["TMPDIR"] = c.tmpdir;
+  for (const std::string& dir : c.missing) files.directories.erase(dir);
+  for (const std::string& dir : c.read_only) {
+    files.read_only_directories.insert(dir);
+  }
+  files.files["C:\\Temp\\a.xdw"] = {};
   EXPECT_EQ(ChooseTempDirectory(files, c.folder), c.expected);
 }
+
+constexpr TempRule kWin = TempRule::kWindows;
+constexpr TempRule kPosix = TempRule::kPosix;
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, TempDirectoryTest,
     ::testing::Values(
-        DirectoryCase{"Tmp", "C:\\Temp", "C:\\docs\\", true, "C:\\Temp"},
-        DirectoryCase{"TmpMissing", "C:\\Nowhere", "C:\\docs\\", true,
+        // Windows: TMP, the folder, the root, each when it is a directory;
+        // else the current directory. Nothing asks whether it is writable.
+        DirectoryCase{"Tmp", kWin, "C:\\Temp", nullptr, "C:\\docs\\", {}, {},
+                      "C:\\Temp"},
+        DirectoryCase{"TmpMissing", kWin, "C:\\Nowhere", nullptr, "C:\\docs\\",
+                      {}, {}, "C:\\docs\\"},
+        DirectoryCase{"TmpAFile", kWin, "C:\\Temp\\a.xdw", nullptr, "C:\\docs\\",
+                      {}, {}, "C:\\docs\\"},
+        DirectoryCase{"TmpEmpty", kWin, "", nullptr, "C:\\docs\\", {}, {},
                       "C:\\docs\\"},
-        DirectoryCase{"TmpEmpty", "", "C:\\docs\\", true, "C:\\docs\\"},
-        DirectoryCase{"TmpUnset", nullptr, "C:\\docs\\", true, "C:\\docs\\"},
-        DirectoryCase{"FolderMissing", nullptr, "C:\\gone\\", true, "\\"},
-        DirectoryCase{"EmptyFolder", nullptr, "", true, "\\"},
-        DirectoryCase{"NoRoot", nullptr, "C:\\gone\\", false, "C:\\work"}),
+        DirectoryCase{"TmpUnset", kWin, nullptr, nullptr, "C:\\docs\\", {}, {},
+                      "C:\\docs\\"},
+        DirectoryCase{"TmpdirIgnored", kWin, nullptr, "C:\\Temp", "C:\\docs\\",
+                      {}, {}, "C:\\docs\\"},
+        DirectoryCase{"ReadOnlyTmpTaken", kWin, "C:\\Temp", nullptr, "C:\\docs\\",
+                      {}, {"C:\\Temp"}, "C:\\Temp"},
+        DirectoryCase{"FolderMissing", kWin, nullptr, nullptr, "C:\\gone\\", {},
+                      {}, "\\"},
+        DirectoryCase{"EmptyFolder", kWin, nullptr, nullptr, "", {}, {}, "\\"},
+        DirectoryCase{"NoRoot", kWin, nullptr, nullptr, "C:\\gone\\", {"\\"}, {},
+                      "C:\\work"},
+        // POSIX: TMP, TMPDIR, the folder (the current one for a bare name),
+        // /tmp, each when the user may write there; else the current one.
+        DirectoryCase{"PosixTmp", kPosix, "/var/tmp", "/home/u/tmp",
+                      "/home/u/docs/", {}, {}, "/var/tmp"},
+        DirectoryCase{"PosixTmpdir", kPosix, nullptr, "/home/u/tmp",
+                      "/home/u/docs/", {}, {}, "/home/u/tmp"},
+        DirectoryCase{"PosixReadOnlyTmp", kPosix, "/var/tmp", "/home/u/tmp",
+                      "/home/u/docs/", {}, {"/var/tmp"}, "/home/u/tmp"},
+        DirectoryCase{"PosixTmpdirMissing", kPosix, nullptr, "/nowhere",
+                      "/home/u/docs/", {}, {}, "/home/u/docs/"},
+        DirectoryCase{"PosixVariablesEmpty", kPosix, "", "", "/home/u/docs/",
+                      {}, {}, "/home/u/docs/"},
+        DirectoryCase{"PosixBareName", kPosix, nullptr, nullptr, "", {}, {},
+                      "/home/u"},
+        DirectoryCase{"PosixReadOnlyFolder", kPosix, nullptr, nullptr,
+                      "/home/u/docs/", {}, {"/home/u/docs/"}, "/tmp"},
+        DirectoryCase{"PosixBareNameReadOnlyCurrent", kPosix, nullptr, nullptr,
+                      "", {}, {"/home/u"}, "/tmp"},
+        DirectoryCase{"PosixFolderMissing", kPosix, nullptr, nullptr,
+                      "/home/u/gone/", {}, {}, "/tmp"},
+        DirectoryCase{"PosixNothingWritable", kPosix, "/var/tmp", nullptr,
+                      "/home/u/docs/", {}, {"/var/tmp", "/home/u/docs/", "/tmp"},
+                      "/home/u"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(MakeTempNameTest, NamesAFreshFileInTheChosenDirectory) {

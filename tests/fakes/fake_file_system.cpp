@@ -42,6 +42,33 @@ std::optional<std::string> FakeFileSystem::GetEnvironment(const char* name) {
   return it->second;
 }
 
+std::vector<std::string> FakeFileSystem::TempDirectoryCandidates(
+    const std::string& folder) {
+  std::vector<std::string> candidates;
+  const bool posix = temp_rule == TempRule::kPosix;
+  std::vector<const char*> variables = {"TMP"};
+  if (posix) variables.push_back("TMPDIR");
+  for (const char* variable : variables) {
+    auto value = GetEnvironment(variable);
+    if (value && !value->empty()) candidates.push_back(*value);
+  }
+  if (posix) {
+    candidates.push_back(folder.empty() ? current_directory : folder);
+    candidates.push_back("/tmp");
+  } else {
+    if (!folder.empty()) candidates.push_back(folder);
+    candidates.push_back(RootDirectory());
+  }
+  return candidates;
+}
+
+bool FakeFileSystem::CanHoldTempFiles(const std::string& dir) {
+  if (!IsDirectory(dir)) return false;
+  return temp_rule == TempRule::kWindows ||
+         (read_only_directories.count(dir) == 0 &&
+          read_only_directories.count(OtherSpelling(dir)) == 0);
+}
+
 std::optional<std::string> FakeFileSystem::OpenTempArea(
     const std::string& dir) {
   if (fail_temp_area) return std::nullopt;

@@ -29,6 +29,10 @@ struct FakeDocument {
   std::vector<FakePage> pages;
 };
 
+// The platform rule for temporary directories the fake follows (see
+// FileSystem::TempDirectoryCandidates); Windows unless a test says otherwise.
+enum class TempRule { kWindows, kPosix };
+
 class FakeFileSystem final : public FileSystem {
  public:
   FakeFileSystem();
@@ -39,6 +43,9 @@ class FakeFileSystem final : public FileSystem {
   std::string current_directory = "C:\\work";
   bool fail_deletes = false;
   bool fail_temp_area = false;
+  TempRule temp_rule = TempRule::kWindows;
+  // Directories the user may not write into (the POSIX rule passes them over).
+  std::set<std::string> read_only_directories;
   std::vector<std::string> deleted;
   int open_temp_areas = 0;
 
@@ -49,6 +56,9 @@ class FakeFileSystem final : public FileSystem {
   std::string CurrentDirectory() override { return current_directory; }
   std::string RootDirectory() override { return "\\"; }
   char PathSeparator() override { return '\\'; }
+  std::vector<std::string> TempDirectoryCandidates(
+      const std::string& folder) override;
+  bool CanHoldTempFiles(const std::string& dir) override;
   std::optional<std::string> OpenTempArea(const std::string& dir) override;
   void CloseTempArea(const std::string& dir, const std::string& area) override;
 };

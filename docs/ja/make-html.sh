@@ -38,7 +38,7 @@ cd "$here"
 temp=$(mktemp "$out_dir/.guide-html.XXXXXX")
 trap 'rm -f "$temp"' EXIT
 SOURCE_DATE_EPOCH=0 pandoc guide.md \
-  --from markdown --to html5 "${embed[@]}" --wrap=none \
+  --from markdown-raw_tex --to html5 "${embed[@]}" --wrap=none \
   --shift-heading-level-by=-1 \
   --metadata title="$title" \
   --variable lang=ja \

@@ -38,6 +38,8 @@ struct DialogTemplate {
   std::size_t controlCount;
 };
 
+// Defined in options_dialog_template.cpp, which only what draws the dialog
+// itself links: the Windows module shows template 6000 of its resources.
 const DialogTemplate& OptionsDialogTemplate();
 
 // How a platform shows the options dialog.

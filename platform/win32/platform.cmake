@@ -67,11 +67,18 @@ add_dependencies(limesifter_xdwapi_import limesifter_xdwapi_implib)
 set(LIMESIFTER_XDWAPI_LINK limesifter_xdwapi_import)
 
 # The resource script is UTF-8 (its code page pragma says so); it finds the
-# icon and the identifiers beside itself.
+# icon and the identifiers beside itself, and the version, made from the
+# project's, in the build. Every target that compiles the script (the module,
+# test programs) finds that header.
 set(LIMESIFTER_RESOURCE_SCRIPT ${PROJECT_SOURCE_DIR}/resources/LimeSifter.rc)
+set(LIMESIFTER_VERSION_HEADER_DIR ${PROJECT_BINARY_DIR}/generated/version)
+configure_file(${PROJECT_SOURCE_DIR}/resources/limesifter_version.h.in
+  ${LIMESIFTER_VERSION_HEADER_DIR}/limesifter_version.h @ONLY)
+include_directories(
+  $<$<COMPILE_LANGUAGE:RC>:${LIMESIFTER_VERSION_HEADER_DIR}>)
 set_source_files_properties(${LIMESIFTER_RESOURCE_SCRIPT} PROPERTIES
   INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/resources
-  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/command_icon.ico;${PROJECT_SOURCE_DIR}/resources/resource_ids.h")
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/command_icon.ico;${PROJECT_SOURCE_DIR}/resources/resource_ids.h;${LIMESIFTER_VERSION_HEADER_DIR}/limesifter_version.h")
 
 # Compiled into the module itself: start-up, the platform table, the export
 # list and the resources.

@@ -296,12 +296,15 @@ TEST(ModuleVersionTest, IsVersion1004InAJapaneseBlock) {
   EXPECT_EQ(translation[0], 0x0411);
   EXPECT_EQ(translation[1], 0x04B0);
 
-  char* file_version = nullptr;
-  ASSERT_TRUE(::VerQueryValueA(info.data(),
-                               "\\StringFileInfo\\041104B0\\FileVersion",
-                               reinterpret_cast<void**>(&file_version),
-                               &length));
-  EXPECT_STREQ(file_version, "1.0.0.4");
+  // The texts say the same version as the numbers.
+  for (const char* name : {"FileVersion", "ProductVersion"}) {
+    char* text = nullptr;
+    const std::string key = std::string("\\StringFileInfo\\041104B0\\") + name;
+    ASSERT_TRUE(::VerQueryValueA(info.data(), key.c_str(),
+                                 reinterpret_cast<void**>(&text), &length))
+        << name;
+    EXPECT_STREQ(text, "1.0.0.4") << name;
+  }
 }
 
 }  // namespace

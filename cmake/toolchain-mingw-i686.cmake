@@ -19,9 +19,32 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# libgcc, libstdc++ and winpthread go into each module and program.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# libgcc, libstdc++ and winpthread go into each module and program. Every
+# image is made without a time stamp, so that one source gives one file.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+
+# Small DLLs: each function and datum in a section of its own, which the
+# linker drops unless something uses it; optimised for size. (The cache
+# entries, since CMake would add its own -O3 or -O2 to the _INIT flags.)
+string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,--gc-sections")
+foreach(_language C CXX)
+  set(CMAKE_${_language}_FLAGS_INIT "-ffunction-sections -fdata-sections")
+  set(CMAKE_${_language}_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING
+    "Flags of the Release build")
+  set(CMAKE_${_language}_FLAGS_RELWITHDEBINFO "-Os -g -DNDEBUG" CACHE STRING
+    "Flags of the RelWithDebInfo build (the release package)")
+endforeach()
+
+# No folder of the build machine in what is built (file names of the
+# sources, the debugging information): the sources are ".", the build
+# folder "build".
+get_filename_component(_source_dir "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
+foreach(_language C CXX)
+  string(APPEND CMAKE_${_language}_FLAGS_INIT
+    " \"-ffile-prefix-map=${_source_dir}=.\""
+    " \"-ffile-prefix-map=${CMAKE_BINARY_DIR}=build\"")
+endforeach()
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)

@@ -1,6 +1,5 @@
 #include "profile/profile_editing.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "plugin/command_identity.h"
@@ -11,9 +10,11 @@
 
 namespace limesifter {
 
+// The slot's two digits by hand: on Windows a call of snprintf would bring
+// the C runtime's whole formatter (floating point too) into the module.
 std::string CloneName(int slot) {
-  char digits[4];
-  std::snprintf(digits, sizeof digits, "%02d", slot);
+  const char digits[] = {static_cast<char>('0' + slot / 10 % 10),
+                         static_cast<char>('0' + slot % 10), '\0'};
   return std::string(PluginName) + digits;
 }
 

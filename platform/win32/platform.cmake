@@ -80,10 +80,11 @@ set_source_files_properties(${LIMESIFTER_RESOURCE_SCRIPT} PROPERTIES
   INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/resources
   OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/command_icon.ico;${PROJECT_SOURCE_DIR}/resources/resource_ids.h;${LIMESIFTER_VERSION_HEADER_DIR}/limesifter_version.h")
 
-# Compiled into the module itself: start-up, the platform table, the export
-# list and the resources.
+# Compiled into the module itself: start-up, the platform table, the
+# runtime's last resort, the export list and the resources.
 set(LIMESIFTER_MODULE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/win32_platform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_terminate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LimeSifter.def
   ${LIMESIFTER_RESOURCE_SCRIPT}
 )

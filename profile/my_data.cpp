@@ -1,6 +1,7 @@
 #include "profile/my_data.h"
 
 #include <cstring>
+#include <utility>
 
 #include "plugin/command_identity.h"
 #include "profile/registry.h"
@@ -10,6 +11,13 @@ namespace {
 
 constexpr char kHostPluginKey[] = "Software\\FujiXerox\\MPM3\\MPWS\\PLUGGEDIN";
 constexpr char kStyleValue[] = "style";
+
+// Only "not found" says that the key or value is not there; any other
+// answer is the store failing, whatever it may hold.
+ProfileRead NoProfileOrFailure(RegResult result) {
+  return result == kRegFileNotFound ? ProfileRead::kNoProfile
+                                    : ProfileRead::kStoreFailed;
+}
 
 }  // namespace
 
@@ -23,27 +31,32 @@ std::string ProfileKeyPath(const std::string& command_name) {
 }
 
 bool MyData::ReadStyle(std::string command_name) {
+  return ReadStyleResult(std::move(command_name)) == ProfileRead::kRead;
+}
+
+ProfileRead MyData::ReadStyleResult(std::string command_name) {
   RegKey key = 0;
-  if (registry_.OpenKey(ProfileKeyPath(command_name).c_str(), RegAccess::kRead,
-                        &key) != kRegSuccess) {
-    return false;
-  }
+  RegResult opened = registry_.OpenKey(ProfileKeyPath(command_name).c_str(),
+                                       RegAccess::kRead, &key);
+  if (opened != kRegSuccess) return NoProfileOrFailure(opened);
   // Up to four bytes of any type land in the low-order bytes of `style`;
   // the rest keep what they held.
   std::uint8_t bytes[4];
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(style >> (8 * i));
   std::uint32_t type = 0;
   std::uint32_t size = sizeof bytes;
-  bool read = registry_.QueryValue(key, kStyleValue, &type, bytes, &size) ==
-              kRegSuccess;
+  RegResult queried = registry_.QueryValue(key, kStyleValue, &type, bytes, &size);
   registry_.CloseKey(key);
-  if (read) {
-    style = static_cast<std::uint32_t>(bytes[0]) |
-            static_cast<std::uint32_t>(bytes[1]) << 8 |
-            static_cast<std::uint32_t>(bytes[2]) << 16 |
-            static_cast<std::uint32_t>(bytes[3]) << 24;
+  if (queried != kRegSuccess) {
+    // A value longer than four bytes is no profile, like a missing one.
+    return queried == kRegMoreData ? ProfileRead::kNoProfile
+                                   : NoProfileOrFailure(queried);
   }
-  return read;
+  style = static_cast<std::uint32_t>(bytes[0]) |
+          static_cast<std::uint32_t>(bytes[1]) << 8 |
+          static_cast<std::uint32_t>(bytes[2]) << 16 |
+          static_cast<std::uint32_t>(bytes[3]) << 24;
+  return ProfileRead::kRead;
 }
 
 bool MyData::WriteStyle(std::string command_name) {

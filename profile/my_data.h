@@ -14,6 +14,13 @@ constexpr std::uint32_t STYLE_OMIT_MARKERS = 1u << 0;
 // "Software\...\PLUGGEDIN\LimeSifter\<command name>", the name byte for byte.
 std::string ProfileKeyPath(const std::string& command_name);
 
+// What reading a profile found.
+enum class ProfileRead {
+  kRead,         // `style` holds the profile
+  kNoProfile,    // no key, no value "style", or one longer than four bytes
+  kStoreFailed,  // the store did not answer: access refused, busy, I/O error
+};
+
 struct MyData {
   explicit MyData(Registry& registry) : registry_(registry) {}
 
@@ -22,6 +29,9 @@ struct MyData {
   // True when the command's profile was read into `style`; on false `style`
   // is unchanged.
   bool ReadStyle(std::string command_name);
+  // The same read, saying why nothing was read: a store that failed may
+  // still hold a profile, which must then not be written over unasked.
+  ProfileRead ReadStyleResult(std::string command_name);
   // True when `style` was stored as the command's profile.
   bool WriteStyle(std::string command_name);
   // Removes the command's value and key; reports nothing.

@@ -21,10 +21,13 @@ std::string CloneName(int slot) {
 void SetProfile(Platform& platform, const char* command_name) {
   const std::string name = command_name != nullptr ? command_name : "";
   MyData data(platform.registry);
-  data.ReadStyle(name);  // no profile: start from 0
+  const ProfileRead read = data.ReadStyleResult(name);  // none: start from 0
   OptionsDialog dialog(platform.dialogs, nullptr);
   dialog.m_bOmitMarkers = (data.style & STYLE_OMIT_MARKERS) != 0 ? 1 : 0;
-  dialog.DoModal();
+  const std::int32_t outcome = dialog.DoModal();
+  // The box did not show what the failed store holds: only the user's OK
+  // may replace it.
+  if (read == ProfileRead::kStoreFailed && outcome != kDialogOk) return;
   data.style = dialog.m_bOmitMarkers != 0 ? STYLE_OMIT_MARKERS : 0;
   data.WriteStyle(name);
 }
@@ -36,7 +39,9 @@ bool GetNewClone(Registry& registry, char* buffer) {
   bool made = false;
   for (int slot = 0; slot < kCloneSlots && !made; ++slot) {
     const std::string name = CloneName(slot);
-    if (data.ReadStyle(name)) continue;  // taken
+    // A slot the store could not answer for may be taken: it is passed
+    // over, never written.
+    if (data.ReadStyleResult(name) != ProfileRead::kNoProfile) continue;
     if (data.WriteStyle(name)) {
       std::memcpy(buffer, name.c_str(), name.size() + 1);
       made = true;

@@ -47,7 +47,9 @@ constexpr char kSchema[] =
     "INSERT OR IGNORE INTO keys(id, parent, name, path) VALUES(1, NULL, x'', x'');"
     "PRAGMA user_version = 1;";
 
-RegResult FromSqlite(int rc) {
+// A failing store never answers "not found" (2), which would pass for a
+// missing profile: it is busy, refused or broken.
+RegResult FromSqlite(sqlite3* db, int rc) {
   switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -56,6 +58,16 @@ RegResult FromSqlite(int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return kBusy;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+      return kRegAccessDenied;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: {
+      // The file system's own refusal, as the registry would say it.
+      const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
+      return error == EACCES || error == EPERM ? kRegAccessDenied : kIoFailed;
+    }
     default:
       return kIoFailed;
   }
@@ -226,7 +238,7 @@ RegResult CheckKeyExists(sqlite3* db, std::int64_t key_id) {
   int rc = find.Step();
   if (rc == SQLITE_ROW) return kRegSuccess;
   if (rc == SQLITE_DONE) return kKeyDeleted;
-  return FromSqlite(rc);
+  return FromSqlite(db, rc);
 }
 
 // Creates the folders above `file` that are missing, as `mkdir -p` would.
@@ -321,8 +333,8 @@ RegResult SqliteRegistry::EnsureOpen() {
   if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA foreign_keys = ON");
   if (rc == SQLITE_OK) rc = PrepareSchema(db);
   if (rc != SQLITE_OK) {
+    RegResult result = FromSqlite(db, rc);
     sqlite3_close_v2(db);  // also after a failed open
-    RegResult result = FromSqlite(rc);
     return result != kRegSuccess ? result : kIoFailed;
   }
   db_ = db;
@@ -353,7 +365,7 @@ RegResult SqliteRegistry::OpenKey(const char* path, RegAccess access,
   find.BindBytes(1, parsed.FoldedPrefix(parsed.folded.size()));
   int rc = find.Step();
   if (rc == SQLITE_DONE) return kRegFileNotFound;
-  if (rc != SQLITE_ROW) return FromSqlite(rc);
+  if (rc != SQLITE_ROW) return FromSqlite(db_, rc);
   *key = AddHandle(sqlite3_column_int64(find.get(), 0), access);
   return kRegSuccess;
 }
@@ -365,7 +377,7 @@ RegResult SqliteRegistry::CreateKey(const char* path, RegKey* key) {
   if (!ParseKeyPath(path, &parsed)) return kBadPathname;
   if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
   WriteTransaction transaction(db_);
-  if (transaction.rc() != SQLITE_OK) return FromSqlite(transaction.rc());
+  if (transaction.rc() != SQLITE_OK) return FromSqlite(db_, transaction.rc());
   std::int64_t id = kRootId;
   for (std::size_t depth = 1; depth <= parsed.names.size(); ++depth) {
     const std::string folded_path = parsed.FoldedPrefix(depth);
@@ -376,17 +388,17 @@ RegResult SqliteRegistry::CreateKey(const char* path, RegKey* key) {
       id = sqlite3_column_int64(find.get(), 0);
       continue;
     }
-    if (rc != SQLITE_DONE) return FromSqlite(rc);
+    if (rc != SQLITE_DONE) return FromSqlite(db_, rc);
     Statement insert(db_,
                      "INSERT INTO keys(parent, name, path) VALUES(?1, ?2, ?3)");
     insert.BindInt(1, id);
     insert.BindBytes(2, parsed.names[depth - 1]);
     insert.BindBytes(3, folded_path);
     rc = insert.Step();
-    if (rc != SQLITE_DONE) return FromSqlite(rc);
+    if (rc != SQLITE_DONE) return FromSqlite(db_, rc);
     id = sqlite3_last_insert_rowid(db_);
   }
-  if (int rc = transaction.Commit(); rc != SQLITE_OK) return FromSqlite(rc);
+  if (int rc = transaction.Commit(); rc != SQLITE_OK) return FromSqlite(db_, rc);
   *key = AddHandle(id, RegAccess::kAllAccess);
   return kRegSuccess;
 }
@@ -407,7 +419,7 @@ RegResult SqliteRegistry::QueryValue(RegKey key, const char* name,
   find.BindBytes(2, FoldName(name));
   int rc = find.Step();
   if (rc == SQLITE_DONE) return kKeyDeleted;
-  if (rc != SQLITE_ROW) return FromSqlite(rc);
+  if (rc != SQLITE_ROW) return FromSqlite(db_, rc);
   if (sqlite3_column_type(find.get(), 0) == SQLITE_NULL) return kRegFileNotFound;
   const auto stored_type =
       static_cast<std::uint32_t>(sqlite3_column_int64(find.get(), 0));
@@ -433,7 +445,7 @@ RegResult SqliteRegistry::SetValue(RegKey key, const char* name,
   if (data == nullptr && size != 0) return kNoAccess;
   if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
   WriteTransaction transaction(db_);
-  if (transaction.rc() != SQLITE_OK) return FromSqlite(transaction.rc());
+  if (transaction.rc() != SQLITE_OK) return FromSqlite(db_, transaction.rc());
   if (RegResult exists = CheckKeyExists(db_, handle.key_id); exists != kRegSuccess) {
     return exists;
   }
@@ -448,8 +460,8 @@ RegResult SqliteRegistry::SetValue(RegKey key, const char* name,
   upsert.BindBytes(3, name != nullptr ? std::string(name) : std::string());
   upsert.BindInt(4, type);
   upsert.BindBytes(5, data, size);
-  if (int rc = upsert.Step(); rc != SQLITE_DONE) return FromSqlite(rc);
-  return FromSqlite(transaction.Commit());
+  if (int rc = upsert.Step(); rc != SQLITE_DONE) return FromSqlite(db_, rc);
+  return FromSqlite(db_, transaction.Commit());
 }
 
 RegResult SqliteRegistry::DeleteValue(RegKey key, const char* name) {
@@ -459,7 +471,7 @@ RegResult SqliteRegistry::DeleteValue(RegKey key, const char* name) {
   if (handle.access == RegAccess::kRead) return kRegAccessDenied;
   if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
   WriteTransaction transaction(db_);
-  if (transaction.rc() != SQLITE_OK) return FromSqlite(transaction.rc());
+  if (transaction.rc() != SQLITE_OK) return FromSqlite(db_, transaction.rc());
   if (RegResult exists = CheckKeyExists(db_, handle.key_id); exists != kRegSuccess) {
     return exists;
   }
@@ -467,9 +479,9 @@ RegResult SqliteRegistry::DeleteValue(RegKey key, const char* name) {
                    "DELETE FROM key_values WHERE key_id = ?1 AND folded_name = ?2");
   remove.BindInt(1, handle.key_id);
   remove.BindBytes(2, FoldName(name));
-  if (int rc = remove.Step(); rc != SQLITE_DONE) return FromSqlite(rc);
+  if (int rc = remove.Step(); rc != SQLITE_DONE) return FromSqlite(db_, rc);
   if (sqlite3_changes(db_) == 0) return kRegFileNotFound;
-  return FromSqlite(transaction.Commit());
+  return FromSqlite(db_, transaction.Commit());
 }
 
 RegResult SqliteRegistry::CloseKey(RegKey key) {
@@ -485,26 +497,26 @@ RegResult SqliteRegistry::DeleteKey(const char* path) {
   if (parsed.names.empty()) return kRegAccessDenied;  // the hive's root
   if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
   WriteTransaction transaction(db_);
-  if (transaction.rc() != SQLITE_OK) return FromSqlite(transaction.rc());
+  if (transaction.rc() != SQLITE_OK) return FromSqlite(db_, transaction.rc());
   Statement find(db_, "SELECT id FROM keys WHERE path = ?1");
   find.BindBytes(1, parsed.FoldedPrefix(parsed.folded.size()));
   int rc = find.Step();
   if (rc == SQLITE_DONE) return kRegFileNotFound;
-  if (rc != SQLITE_ROW) return FromSqlite(rc);
+  if (rc != SQLITE_ROW) return FromSqlite(db_, rc);
   const std::int64_t id = sqlite3_column_int64(find.get(), 0);
   Statement child(db_, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
   child.BindInt(1, id);
   rc = child.Step();
   if (rc == SQLITE_ROW) return kRegAccessDenied;
-  if (rc != SQLITE_DONE) return FromSqlite(rc);
+  if (rc != SQLITE_DONE) return FromSqlite(db_, rc);
   // The values go with their key (also by the foreign key's cascade).
   Statement values(db_, "DELETE FROM key_values WHERE key_id = ?1");
   values.BindInt(1, id);
-  if (rc = values.Step(); rc != SQLITE_DONE) return FromSqlite(rc);
+  if (rc = values.Step(); rc != SQLITE_DONE) return FromSqlite(db_, rc);
   Statement remove(db_, "DELETE FROM keys WHERE id = ?1");
   remove.BindInt(1, id);
-  if (rc = remove.Step(); rc != SQLITE_DONE) return FromSqlite(rc);
-  return FromSqlite(transaction.Commit());
+  if (rc = remove.Step(); rc != SQLITE_DONE) return FromSqlite(db_, rc);
+  return FromSqlite(db_, transaction.Commit());
 }
 
 bool SqliteRegistry::BeginExclusive() {

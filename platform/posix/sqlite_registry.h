@@ -8,7 +8,11 @@
 // other byte compares as itself. They reach SQLite only as bound parameters.
 //
 // The database is opened on the first operation, and again on the next one if
-// that failed; failures answer a system error code, never throw.
+// that failed; failures answer a system error code, never throw. A store that
+// fails never answers 2, which means "no such key or value": another
+// process's lock outlasting the busy timeout answers 170 (ERROR_BUSY), a
+// refusal of the file system 5 (ERROR_ACCESS_DENIED), a database that cannot
+// be used 1016 (ERROR_REGISTRY_IO_FAILED).
 #pragma once
 
 #include <cstddef>

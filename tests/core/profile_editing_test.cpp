@@ -4,6 +4,10 @@
 
 #include <cstring>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "plugin/command_identity.h"
 #include "profile/my_data.h"
@@ -179,6 +183,126 @@ INSTANTIATE_TEST_SUITE_P(
         SetProfileCase{"NoDialogCouldBeMade", 3,
                        DialogOutcome{kDialogFailed, false}, {}, true, 1}),
     [](const auto& info) { return info.param.name; });
+
+// What the read of SetProfile finds, with the store's content before.
+struct ReadCase {
+  const char* name;
+  std::optional<StoredValue> before;  // none: no key at all
+  bool key_without_value;
+  std::optional<std::pair<RegOp, RegResult>> failure;  // of the read
+  bool shown_checked;
+  // Stored after Cancel, and after a dialog that could not be shown.
+  std::optional<StoredValue> after_unconfirmed;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+struct ConfirmCase {
+  const char* name;
+  DialogOutcome outcome;
+};
+
+void PrintTo(const ConfirmCase& c, std::ostream* out) { *out << c.name; }
+
+const StoredValue kDwordOne{REG_TYPE_DWORD, {1, 0, 0, 0}};
+const StoredValue kDwordZero{REG_TYPE_DWORD, {0, 0, 0, 0}};
+
+class SetProfileReadTest
+    : public ProfileEditingTest,
+      public ::testing::WithParamInterface<std::tuple<ReadCase, ConfirmCase>> {};
+
+// Only OK may write over a profile that the store failed to give: the box
+// did not show it. Without a profile, or with one that is malformed, every
+// outcome writes, as ever.
+TEST_P(SetProfileReadTest, AFailedStoreIsWrittenOnlyOnOk) {
+  const auto& [read, confirm] = GetParam();
+  const std::string key = ProfileKeyPath("LimeSifter04");
+  if (read.before) {
+    registry.PutValue(key, "style", read.before->type, read.before->data);
+  }
+  if (read.key_without_value) registry.PutKey(key);
+  if (read.failure) registry.FailNext(read.failure->first, read.failure->second);
+  dialogs.Answer(confirm.outcome);
+  registry.ClearLog();
+
+  SetProfile(platform, "LimeSifter04");
+
+  EXPECT_EQ(dialogs.runs(), 1);
+  EXPECT_EQ(dialogs.shown_checked(), read.shown_checked);
+  if (confirm.outcome.result == kDialogOk) {
+    EXPECT_EQ(registry.GetValue(key, "style"),
+              confirm.outcome.checked ? kDwordOne : kDwordZero);
+  } else {
+    EXPECT_EQ(registry.GetValue(key, "style"), read.after_unconfirmed);
+  }
+  EXPECT_TRUE(ui.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadsAndOutcomes, SetProfileReadTest,
+    ::testing::Combine(
+        ::testing::Values(
+            ReadCase{"Read", kDwordOne, false, {}, true, kDwordOne},
+            ReadCase{"NoKey", {}, false, {}, false, kDwordZero},
+            ReadCase{"KeyWithoutStyle", {}, true, {}, false, kDwordZero},
+            ReadCase{"StyleOfEightBytes",
+                     StoredValue{REG_TYPE_BINARY, {1, 0, 0, 0, 0, 0, 0, 0}},
+                     false, {}, false, kDwordZero},
+            ReadCase{"OpenRefused", kDwordOne, false,
+                     std::pair{RegOp::kOpenKey, kRegAccessDenied}, false,
+                     kDwordOne},
+            ReadCase{"OpenBusy", kDwordOne, false, std::pair{RegOp::kOpenKey, 170L},
+                     false, kDwordOne},
+            ReadCase{"QueryRefused", kDwordOne, false,
+                     std::pair{RegOp::kQueryValue, kRegAccessDenied}, false,
+                     kDwordOne},
+            ReadCase{"QueryIoFailed", kDwordOne, false,
+                     std::pair{RegOp::kQueryValue, 1016L}, false, kDwordOne},
+            // Whatever the store holds, it is left alone: here nothing.
+            ReadCase{"FailedStoreWithoutProfile", {}, false,
+                     std::pair{RegOp::kOpenKey, 1016L}, false, std::nullopt}),
+        ::testing::Values(
+            ConfirmCase{"OkChecked", DialogOutcome{kDialogOk, true}},
+            ConfirmCase{"OkUnchecked", DialogOutcome{kDialogOk, false}},
+            ConfirmCase{"Cancel", DialogOutcome{kDialogCancel, true}},
+            ConfirmCase{"NoDialog", DialogOutcome{kDialogFailed, true}})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" +
+             std::get<1>(info.param).name;
+    });
+
+// A clone slot that the store fails to answer for may be a clone of the
+// user's: it is neither written over nor handed out again.
+TEST_F(ProfileEditingTest, ASlotTheStoreFailsForIsPassedOver) {
+  struct Case {
+    const char* name;
+    RegOp op;
+    RegResult code;
+    std::uint32_t slot0_after;
+    const char* made;
+  };
+  const Case cases[] = {
+      {"QueryBusy", RegOp::kQueryValue, 170, 1, "LimeSifter01"},
+      {"QueryRefused", RegOp::kQueryValue, kRegAccessDenied, 1, "LimeSifter01"},
+      {"OpenIoFailed", RegOp::kOpenKey, 1016, 1, "LimeSifter01"},
+      // No profile there, as far as the store says: the slot is free.
+      {"OpenNotFound", RegOp::kOpenKey, kRegFileNotFound, 0, "LimeSifter00"},
+      {"StyleTooLong", RegOp::kQueryValue, kRegMoreData, 0, "LimeSifter00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryRegistry store;
+    store.PutValue(ProfileKeyPath(CloneName(0)), "style", REG_TYPE_DWORD,
+                   Dword(1));
+    store.FailNext(c.op, c.code);
+    char buffer[16] = {};
+    ASSERT_TRUE(GetNewClone(store, buffer));
+    EXPECT_STREQ(buffer, c.made);
+    auto slot0 = store.GetValue(ProfileKeyPath(CloneName(0)), "style");
+    EXPECT_EQ(slot0, (StoredValue{REG_TYPE_DWORD, Dword(c.slot0_after)}));
+    EXPECT_EQ(store.OpenKeyCount(), 0u);
+  }
+}
 
 TEST_F(ProfileEditingTest, ReleaseDeletesWhateverNameItIsGiven) {
   Seed("LimeSifter03", 1);

@@ -144,27 +144,43 @@ constexpr char kCommand[] = "cmd";
 
 std::string CommandKey() { return ProfileKeyPath(kCommand); }
 
+// Only "not found" and, for the value, "more data" mean that there is no
+// profile; every other answer is the store failing.
 TEST(registryProfileStoreFailures, ReadStyleWhenACallFails) {
   struct Case {
     RegOp op;
     RegResult code;
-    bool read;
+    ProfileRead result;
     std::uint32_t style;
   };
   const Case cases[] = {
-      {RegOp::kOpenKey, 5, false, kUntouched},
-      {RegOp::kQueryValue, 234, false, kUntouched},
-      {RegOp::kQueryValue, 5, false, kUntouched},
-      {RegOp::kCloseKey, 6, true, kStored},
+      {RegOp::kOpenKey, 2, ProfileRead::kNoProfile, kUntouched},
+      {RegOp::kOpenKey, 5, ProfileRead::kStoreFailed, kUntouched},
+      {RegOp::kOpenKey, 170, ProfileRead::kStoreFailed, kUntouched},
+      {RegOp::kOpenKey, 1016, ProfileRead::kStoreFailed, kUntouched},
+      {RegOp::kQueryValue, 2, ProfileRead::kNoProfile, kUntouched},
+      {RegOp::kQueryValue, 234, ProfileRead::kNoProfile, kUntouched},
+      {RegOp::kQueryValue, 5, ProfileRead::kStoreFailed, kUntouched},
+      {RegOp::kQueryValue, 170, ProfileRead::kStoreFailed, kUntouched},
+      {RegOp::kQueryValue, 1018, ProfileRead::kStoreFailed, kUntouched},
+      {RegOp::kCloseKey, 6, ProfileRead::kRead, kStored},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("op " + std::to_string(static_cast<int>(c.op)));
+    SCOPED_TRACE("op " + std::to_string(static_cast<int>(c.op)) + " answers " +
+                 std::to_string(c.code));
     MemoryRegistry registry;
     registry.PutValue(CommandKey(), "style", REG_TYPE_DWORD, kStoredBytes);
     registry.FailNext(c.op, c.code);
     MyData data(registry);
     data.style = kUntouched;
-    EXPECT_EQ(data.ReadStyle(kCommand), c.read);
+    EXPECT_EQ(data.ReadStyleResult(kCommand), c.result);
+    EXPECT_EQ(data.style, c.style);
+    EXPECT_EQ(registry.OpenKeyCount(), 0u);
+
+    // The boolean read says the same.
+    registry.FailNext(c.op, c.code);
+    data.style = kUntouched;
+    EXPECT_EQ(data.ReadStyle(kCommand), c.result == ProfileRead::kRead);
     EXPECT_EQ(data.style, c.style);
     EXPECT_EQ(registry.OpenKeyCount(), 0u);
   }

@@ -45,19 +45,23 @@ TYPED_TEST_P(ProfileStoreOverRegistry, ProfilesLiveUnderThePluginsKey) {
 TYPED_TEST_P(ProfileStoreOverRegistry, ReadStyleWithoutAProfileKeepsStyle) {
   // No plug-in key at all, then the plug-in key without this command's key,
   // then the command's key without a "style" value.
+  // Each is no profile, not a failure of the store.
   MyData data(this->reg());
   data.style = kUntouched;
   EXPECT_FALSE(data.ReadStyle("cmd"));
+  EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kNoProfile);
   EXPECT_EQ(data.style, kUntouched);
 
   SeedValue(this->reg(), this->CommandKey("other"), "style", REG_TYPE_DWORD,
             {1, 2, 3, 4});
   EXPECT_FALSE(data.ReadStyle("cmd"));
+  EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kNoProfile);
   EXPECT_EQ(data.style, kUntouched);
 
   SeedValue(this->reg(), this->CommandKey("cmd"), "styles", REG_TYPE_DWORD,
             {1, 2, 3, 4});
   EXPECT_FALSE(data.ReadStyle("cmd"));
+  EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kNoProfile);
   EXPECT_EQ(data.style, kUntouched);
 }
 
@@ -86,6 +90,9 @@ TYPED_TEST_P(ProfileStoreOverRegistry, ReadStyleTakesUpToFourBytesOfAnyType) {
     data.style = kUntouched;
     EXPECT_EQ(data.ReadStyle("cmd"), c.read);
     EXPECT_EQ(data.style, c.style);
+    // Too long a value is no profile, not a failure of the store.
+    EXPECT_EQ(data.ReadStyleResult("cmd"),
+              c.read ? ProfileRead::kRead : ProfileRead::kNoProfile);
   }
 }
 

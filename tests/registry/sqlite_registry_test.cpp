@@ -73,7 +73,8 @@ INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, RegistryStandInRules, SqliteEnvs)
 INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, ProfileStoreOverRegistry,
                                SqliteEnvs);
 
-constexpr RegResult kExpectBusy = 170;  // ERROR_BUSY
+constexpr RegResult kExpectBusy = 170;       // ERROR_BUSY
+constexpr RegResult kExpectIoFailed = 1016;  // ERROR_REGISTRY_IO_FAILED
 
 std::string FileContents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -499,8 +500,7 @@ TEST(registrySqliteUnusable, EveryOperationAnswersAnError) {
     for (RegResult result : {registry.OpenKey("k", RegAccess::kRead, &key),
                              registry.CreateKey("k", &key),
                              registry.DeleteKey("k")}) {
-      EXPECT_NE(result, kRegSuccess);
-      EXPECT_NE(result, kRegFileNotFound);
+      EXPECT_EQ(result, kExpectIoFailed);
     }
     EXPECT_FALSE(registry.BeginExclusive());
     registry.EndExclusive();
@@ -508,12 +508,49 @@ TEST(registrySqliteUnusable, EveryOperationAnswersAnError) {
     MyData data(registry);
     data.style = kUntouched;
     EXPECT_FALSE(data.ReadStyle("cmd"));
+    EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kStoreFailed);
     EXPECT_FALSE(data.WriteStyle("cmd"));
     EXPECT_EQ(data.style, kUntouched);
     if (is_file) {
       EXPECT_EQ(FileContents(path), before);
     }
   }
+}
+
+// A registry of ours whose pages after the first, where the keys lie, have
+// been damaged: it opens, and every look at a key fails as the store's
+// failure.
+TEST(registrySqliteUnusable, ADamagedDatabaseAnswersIoFailed) {
+  ScratchDir dir;
+  const std::string path = dir.File("damaged.sqlite3");
+  {
+    SqliteRegistry registry(path);
+    MyData data(registry);
+    data.style = 1;
+    ASSERT_TRUE(data.WriteStyle("cmd"));
+  }
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(0, std::ios::end);
+    const std::streamoff size = file.tellp();
+    ASSERT_GT(size, 4096);
+    file.seekp(4096);
+    file << std::string(static_cast<std::size_t>(size - 4096), '\xA5');
+  }
+  const std::string before = FileContents(path);
+  SqliteRegistry registry(path);
+  RegKey key = 0;
+  EXPECT_EQ(registry.OpenKey(ProfileKeyPath("cmd").c_str(), RegAccess::kRead, &key),
+            kExpectIoFailed);
+  EXPECT_EQ(registry.CreateKey("k", &key), kExpectIoFailed);
+  EXPECT_EQ(registry.DeleteKey("k"), kExpectIoFailed);
+  MyData data(registry);
+  data.style = kUntouched;
+  EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kStoreFailed);
+  EXPECT_FALSE(data.WriteStyle("cmd"));
+  EXPECT_EQ(data.style, kUntouched);
+  EXPECT_EQ(registry.OpenHandleCount(), 0u);
+  EXPECT_EQ(FileContents(path), before);
 }
 
 TEST(registrySqliteUnusable, OpeningIsTriedAgainOnTheNextOperation) {

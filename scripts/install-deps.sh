@@ -4,7 +4,8 @@
 #   scripts/install-deps.sh native   the native build and its tests
 #   scripts/install-deps.sh win32    the Windows build and its tests under Wine
 #   scripts/install-deps.sh bench    the benchmark's tools (bench/run.sh)
-#   scripts/install-deps.sh [all]    both
+#   scripts/install-deps.sh release  the release package (scripts/release.sh)
+#   scripts/install-deps.sh [all]    native, win32 and release
 #
 # Only what is missing goes to apt-get, so a machine that has everything is
 # done in a moment. Runs as root, or through sudo when there is one.
@@ -28,13 +29,20 @@ win32=(
 bench=(
   hyperfine jq time gnuplot-nox python3 valgrind
 )
+# scripts/release.sh: the Windows module, the guide's page, the archive.
+release=(
+  cmake make git
+  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  nlohmann-json3-dev pandoc zip unzip
+)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   win32) wanted=("${win32[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
-  all) wanted=("${native[@]}" "${win32[@]}") ;;
-  *) echo "usage: $0 [native|win32|bench|all]" >&2; exit 2 ;;
+  release) wanted=("${release[@]}") ;;
+  all) wanted=("${native[@]}" "${win32[@]}" "${release[@]}") ;;
+  *) echo "usage: $0 [native|win32|bench|release|all]" >&2; exit 2 ;;
 esac
 
 as_root() {

@@ -133,17 +133,43 @@ def objects_table(path):
     return lines, module_share
 
 
+def without_template_arguments(name):
+    """lexer<basic_json<...>, ...>::scan() as lexer<…>::scan()."""
+    kept, depth = [], 0
+    for char in name:
+        if char == "<":
+            if depth == 0:
+                kept.append("<…")
+            depth += 1
+        elif char == ">" and depth:
+            depth -= 1
+            if depth == 0:
+                kept.append(">")
+        elif depth == 0:
+            kept.append(char)
+    return "".join(kept)
+
+
 def functions_list(path, count=10, width=110):
-    lines = []
+    """The top functions of a callgrind_annotate listing, by their own share.
+
+    callgrind_annotate splits a function's cost by the source file each part
+    came from (inlined code); the parts are added up again here."""
+    shares, objects = {}, {}
     with open(path, encoding="utf-8", errors="replace") as file:
         for line in file:
             match = FUNCTION_LINE.match(line)
-            if not match or len(lines) == count:
+            if not match:
                 continue
             _, share, function, obj = match.groups()
-            function = function if len(function) <= width else function[:width - 1] + "…"
-            where = os.path.basename(obj) if obj else "?"
-            lines.append(f"{float(share):5.2f} %  {where:<16} {function}")
+            shares[function] = shares.get(function, 0.0) + float(share)
+            if obj:
+                objects.setdefault(function, os.path.basename(obj))
+    lines = []
+    for function in sorted(shares, key=shares.get, reverse=True)[:count]:
+        shown = without_template_arguments(function)
+        shown = shown if len(shown) <= width else shown[:width - 1] + "…"
+        lines.append(f"{shares[function]:5.2f} %  {objects.get(function, '?'):<16} {shown}")
     return lines
 
 

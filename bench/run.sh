@@ -163,8 +163,9 @@ if $profile; then
     die "callgrind run failed (see $out/callgrind.log)"
   bench/callgrind_objects.py "$out/callgrind.out" \
     LimeSifter.so xdwapi.so libc.so libstdc++ limesifter >"$out/objects.txt"
+  # awk reads to the end: no broken pipe upstream.
   callgrind_annotate --threshold=90 "$out/callgrind.out" 2>/dev/null |
-    sed -n '/file:function/,$p' | head -n 25 >"$out/functions.txt"
+    awk '/file:function/ { on = 1 } on && shown++ < 200' >"$out/functions.txt"
   cat "$out/objects.txt" >&2
 
   step "Profile: document-library calls on $profile_pages pages"

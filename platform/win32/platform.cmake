@@ -48,14 +48,16 @@ limesifter_cp932(limesifter_platform)
 limesifter_warnings(limesifter_platform)
 
 # The import library of xdwapi.dll, made from the ordinals alone: the module
-# names no function of it.
+# names no function of it. dlltool names symbols after the library's path, so
+# it is given as a bare name, from the library's folder.
 set(LIMESIFTER_XDWAPI_DEF ${PROJECT_SOURCE_DIR}/docuworks/xdwapi.def)
 set(LIMESIFTER_XDWAPI_IMPLIB ${PROJECT_BINARY_DIR}/xdwapi-import/libxdwapi.a)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/xdwapi-import)
 add_custom_command(
   OUTPUT ${LIMESIFTER_XDWAPI_IMPLIB}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/xdwapi-import
   COMMAND ${LIMESIFTER_DLLTOOL} --input-def ${LIMESIFTER_XDWAPI_DEF}
-          --dllname xdwapi.dll --output-lib ${LIMESIFTER_XDWAPI_IMPLIB}
+          --dllname xdwapi.dll --output-lib libxdwapi.a
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/xdwapi-import
   DEPENDS ${LIMESIFTER_XDWAPI_DEF}
   COMMENT "Import library of xdwapi.dll, by ordinal"
   VERBATIM)

@@ -3,9 +3,13 @@
 #
 #   scripts/test-win32.sh [CTEST ARGUMENTS...]
 #
-# Every run gets a fresh Wine prefix in build/win32/wine, one Xvfb display
-# and one wineserver kept alive for the whole run, so that each test program
-# starts quickly. The dependencies come from scripts/install-deps.sh win32.
+# The Wine prefix in build/win32/wine is kept from run to run and made again
+# only when what it depends on changed (scripts/wine-run keeps its stamp);
+# each run starts it with the user registry it was made with, so that what
+# tests wrote there last time is gone. One Xvfb display and one wineserver
+# are kept alive for the whole run, so that each test program starts quickly.
+# The build is quiet: its output goes to build/win32-build.log, shown when it
+# fails. The dependencies come from scripts/install-deps.sh win32.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LIMESIFTER_WINE_DIR="$PWD/build/win32/wine"
@@ -14,15 +18,20 @@ if [ "${1-}" = "--inside-display" ]; then
   # Within the display: the prefix, its server, the tests; the server stops
   # whatever the tests did.
   shift
-  scripts/wine-run --init
+  scripts/wine-run --reset
   scripts/wine-run --start-server
   trap 'scripts/wine-run --stop-server' EXIT
-  ctest --preset win32 "$@"
+  # CTest's "Start" lines go: each test's result line says all.
+  ctest --preset win32 "$@" | { grep -Ev '^ +Start +[0-9]+: ' || true; }
   exit
 fi
 
-cmake --preset win32 >/dev/null
-cmake --build --preset win32
+log=build/win32-build.log
+mkdir -p build
+if ! { cmake --preset win32 && cmake --build --preset win32; } >"$log" 2>&1; then
+  echo "test-win32: the Windows build failed; its output:" >&2
+  cat "$log" >&2
+  exit 1
+fi
 
-rm -rf "$LIMESIFTER_WINE_DIR/prefix"
 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-display "$@"

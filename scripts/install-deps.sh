@@ -5,6 +5,8 @@
 #   scripts/install-deps.sh win32    the Windows build and its tests under Wine
 #   scripts/install-deps.sh bench    the benchmark's tools (bench/run.sh)
 #   scripts/install-deps.sh release  the release package (scripts/release.sh)
+#   scripts/install-deps.sh hardening  sanitizers, valgrind and fuzzing
+#                                    (scripts/test-hardening.sh)
 #   scripts/install-deps.sh [all]    native, win32 and release
 #
 # Only what is missing goes to apt-get, so a machine that has everything is
@@ -36,13 +38,20 @@ release=(
   nlohmann-json3-dev pandoc zip unzip
 )
 
+# scripts/test-hardening.sh: gcc's sanitizers come with g++; libFuzzer and
+# clang's sanitizer runtimes with clang 14, their symbolizer with llvm.
+hardening=(
+  clang-14 libclang-rt-14-dev llvm-14 valgrind
+)
+
 case "$what" in
   native) wanted=("${native[@]}") ;;
   win32) wanted=("${win32[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
   release) wanted=("${release[@]}") ;;
+  hardening) wanted=("${native[@]}" "${hardening[@]}") ;;
   all) wanted=("${native[@]}" "${win32[@]}" "${release[@]}") ;;
-  *) echo "usage: $0 [native|win32|bench|release|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [native|win32|bench|release|hardening|all]" >&2; exit 2 ;;
 esac
 
 as_root() {

@@ -144,12 +144,12 @@ echo "     LimeSifter.dll: $(stat -c %s "$dll") bytes (bound $size_bound)"
 
 # No folder of this machine: neither the checkout's nor a temporary one.
 check "dll-names-no-folder-of-the-build" \
-  bash -c "! strings -a '$dll' | grep -qF -e '$root' -e '${TMPDIR:-/tmp}/'"
+  bash -c "! '$mingw-strings' -a '$dll' | grep -qF -e '$root' -e '${TMPDIR:-/tmp}/'"
 
 # The template is in the resources (UTF-16), never as the terminal's data.
 check "dialog-template-only-in-the-resources" \
-  bash -c "strings -a -e l '$dll' | grep -qF 'LimeSifter ver. 1.2.1' &&
-           ! strings -a '$dll' | grep -qF 'LimeSifter ver.'"
+  bash -c "'$mingw-strings' -a -e l '$dll' | grep -qF 'LimeSifter ver. 1.2.1' &&
+           ! '$mingw-strings' -a '$dll' | grep -qF 'LimeSifter ver.'"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,9 +1,11 @@
 #include "host/host_commands.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "host/host_text.h"
+#include "plugin/command_identity.h"
 
 namespace limesifter::host {
 
@@ -33,37 +35,35 @@ bool EnumeratedName(const PluginExports& exports, std::string* name) {
   return true;
 }
 
+int GivenCommandName(const Invocation& call, std::string* command) {
+  if (!call.args.Has("--command")) return kExitOk;
+  const std::string name = call.args.Value("--command");
+  auto converted = ToPluginText(name);
+  if (!converted) {
+    return UsageError("command name '" + name + "' has no code page 932 form");
+  }
+  if (converted->empty()) return UsageError("--command needs a NAME");
+  *command = *converted;
+  return kExitOk;
+}
+
 int RunCommand(const Invocation& call) {
   std::string command;
-  bool command_given = false;
+  if (int status = GivenCommandName(call, &command)) return status;
   std::vector<std::string> paths;
-  for (std::size_t i = 0; i < call.args.size(); ++i) {
-    const std::string& arg = call.args[i];
-    if (arg == "--command") {
-      if (i + 1 >= call.args.size()) return UsageError("--command needs a NAME");
-      auto converted = ToPluginText(call.args[++i]);
-      if (!converted) {
-        return UsageError("command name '" + call.args[i] +
-                          "' has no code page 932 form");
-      }
-      command = *converted;
-      command_given = true;
-    } else if (arg.rfind("--", 0) == 0) {
-      return UsageError("unknown option '" + arg + "'");
-    } else {
-      auto converted = ToPluginText(arg);
-      if (!converted) {
-        return UsageError("path '" + arg + "' has no code page 932 form");
-      }
-      paths.push_back(*converted);
+  for (const std::string& arg : call.args.operands) {
+    auto converted = ToPluginText(arg);
+    if (!converted) {
+      return UsageError("path '" + arg + "' has no code page 932 form");
     }
+    paths.push_back(*converted);
   }
   if (paths.empty()) return UsageError("run needs at least one FILE");
 
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;
   const PluginExports& exports = module->Exports();
-  if (!command_given && !EnumeratedName(exports, &command)) {
+  if (command.empty() && !EnumeratedName(exports, &command)) {
     std::fprintf(stderr, "limesifter: the plug-in enumerates no command\n");
     return kExitFailed;
   }
@@ -77,21 +77,38 @@ int RunCommand(const Invocation& call) {
                          static_cast<std::int32_t>(pointers.size()),
                          pointers.data()};
   exports.Initialize(0);
+  // It answers 1 whatever became of the documents: their failures are the
+  // messages the plug-in showed.
   exports.ExecuteCommand(&args);
   exports.Finalize(0);
   return kExitOk;
 }
 
+namespace {
+
+// A count of files: decimal digits only, at most what 32 bits hold.
+bool ParseCount(const std::string& text, std::int32_t* count) {
+  if (text.empty() || text.size() > 10) return false;
+  long long value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > INT32_MAX) return false;
+  *count = static_cast<std::int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
 int ListCommands(const Invocation& call) {
-  long files = 1;
-  for (std::size_t i = 0; i < call.args.size(); ++i) {
-    if (call.args[i] == "--files" && i + 1 < call.args.size()) {
-      char* end = nullptr;
-      files = std::strtol(call.args[++i].c_str(), &end, 10);
-      if (*end != '\0') return UsageError("--files needs a number");
-    } else {
-      return UsageError("unknown argument '" + call.args[i] + "'");
-    }
+  if (!call.args.operands.empty()) {
+    return UsageError("unexpected argument '" + call.args.operands[0] + "'");
+  }
+  std::int32_t files = 1;
+  if (call.args.Has("--files") && !ParseCount(call.args.Value("--files"), &files)) {
+    return UsageError("--files needs a number of files, not '" +
+                      call.args.Value("--files") + "'");
   }
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;
@@ -108,42 +125,33 @@ int ListCommands(const Invocation& call) {
   std::printf("is cloning command: %d\n", e.IsCloningCommand(0));
   std::printf("requires files: %d\n", e.RequireFiles(0));
   std::printf("is parallel: %d\n", e.IsParallel(0));
-  std::printf("executable with %ld file(s): %d\n", files,
-              e.Executable(0, static_cast<std::int32_t>(files)));
+  std::printf("executable with %ld file(s): %d\n", static_cast<long>(files),
+              e.Executable(0, files));
   std::printf("finalize: %d\n", e.Finalize(0));
   return kExitOk;
 }
 
 int WriteIcon(const Invocation& call) {
-  std::string name;
-  std::string png;
-  bool have_name = false;
-  bool small = false;
-  for (std::size_t i = 0; i < call.args.size(); ++i) {
-    const std::string& arg = call.args[i];
-    if (arg == "--small") {
-      small = true;
-    } else if (arg == "--png") {
-      if (i + 1 >= call.args.size()) return UsageError("--png needs a FILE");
-      png = call.args[++i];
-    } else if (!have_name) {
-      auto converted = ToPluginText(arg);
-      if (!converted) {
-        return UsageError("name '" + arg + "' has no code page 932 form");
-      }
-      name = *converted;
-      have_name = true;
-    } else {
-      return UsageError("unexpected argument '" + arg + "'");
-    }
+  const std::vector<std::string>& operands = call.args.operands;
+  if (operands.empty()) return UsageError("icon needs a command NAME");
+  if (operands.size() > 1) {
+    return UsageError("unexpected argument '" + operands[1] + "'");
   }
-  if (!have_name) return UsageError("icon needs a command NAME");
+  auto name = ToPluginText(operands[0]);
+  if (!name) {
+    return UsageError("name '" + operands[0] + "' has no code page 932 form");
+  }
+  const std::string png = call.args.Value("--png");
   if (png.empty()) return UsageError("icon needs --png FILE");
+  const bool small = call.args.Has("--small");
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;
-  void* icon = module->Exports().GetCommandIcon(name.c_str(), small ? 0 : 1);
+  void* icon = module->Exports().GetCommandIcon(name->c_str(), small ? 0 : 1);
   if (icon == nullptr) {
-    std::printf("%s gets no icon\n", FromPluginText(name).c_str());
+    std::fprintf(stderr,
+                 "limesifter: the plug-in gives '%s' no icon (only names "
+                 "beginning with %s get one)\n",
+                 operands[0].c_str(), PluginName);
     return kExitFailed;
   }
   std::string error;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/plugin_module.h"
 
 namespace limesifter::host {
@@ -11,10 +12,11 @@ namespace limesifter::host {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitStoreUnusable = 3;  // the profile store cannot be used
 
 struct Invocation {
   const char* argv0;
-  std::vector<std::string> args;  // after the subcommand
+  Arguments args;  // after the subcommand, read by its options
 };
 
 // Prints "limesifter: <reason>" and answers kExitUsage.
@@ -28,6 +30,11 @@ int ShowDocument(const Invocation& call);
 int EditOptions(const Invocation& call);
 int MakeClone(const Invocation& call);
 int ReleaseClone(const Invocation& call);
+
+// The command named by --command, in code page 932, else "" (the host then
+// asks for the enumerated one). Answers kExitOk or, after saying why,
+// kExitUsage.
+int GivenCommandName(const Invocation& call, std::string* command);
 
 // The name the host gives the command: what PLG_EnumerateCommands reports.
 bool EnumeratedName(const PluginExports& exports, std::string* name);

@@ -1,8 +1,11 @@
 // What differs between the host's two builds, apart from loading the module.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "profile/registry.h"
 
 namespace limesifter::host {
 
@@ -13,5 +16,24 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // LIMESIFTER_HOST_NONINTERACTIVE=1, every message box the plug-in opens is
 // written to standard error as "caption: text" and closed with OK.
 void PrepareHost();
+
+// The profile store the plug-in works on, for the host's own look at it;
+// `where` names it in messages.
+std::unique_ptr<Registry> OpenProfileStore(std::string* where);
+
+// False, with the reason, when the options dialog cannot be shown at all.
+bool DialogCanBeShown(std::string* why);
+
+// The help's platform parts, each a few words the help puts in its place.
+struct HostDescription {
+  const char* module;       // the module's file name
+  const char* loading;      // how it is loaded and its exports found
+  const char* arguments;    // how arguments reach the plug-in
+  const char* messages;     // where the plug-in's messages appear
+  const char* dialog;       // how the options dialog is shown
+  const char* store;        // where profiles are kept
+  const char* environment;  // the environment's lines, each ending in \n
+};
+const HostDescription& ThisHost();
 
 }  // namespace limesifter::host

@@ -1,94 +1,70 @@
 // limesifter: a command-line host for the plug-in. It loads the module and
 // calls its exports as the document system does.
-#include <cstdio>
 #include <string>
 
+#include "host/command_line.h"
+#include "host/help.h"
 #include "host/host_commands.h"
 #include "host/host_platform.h"
+#include "host/subcommands.h"
 
 namespace {
 
-using limesifter::host::Invocation;
+using namespace limesifter::host;
 
-struct Subcommand {
-  const char* name;
-  int (*run)(const Invocation&);
-  const char* usage;
-  const char* help;
-};
-
-const Subcommand kSubcommands[] = {
-    {"sample", limesifter::host::WriteSamples, "sample DIR",
-     "writes the demo's sample documents into DIR"},
-    {"run", limesifter::host::RunCommand, "run [--command NAME] FILE...",
-     "runs the command over the files, as when the user runs it on a\n"
-     "      selection (NAME: the command's name; default: the name the\n"
-     "      plug-in enumerates)"},
-    {"show", limesifter::host::ShowDocument, "show FILE",
-     "prints a document: its pages, their content and annotation tree,\n"
-     "      with lime markers flagged"},
-    {"commands", limesifter::host::ListCommands, "commands [--files N]",
-     "prints what the host asks the plug-in: the enumerated command, the\n"
-     "      fixed answers, and whether a selection of N files (default 1)\n"
-     "      can be run"},
-    {"icon", limesifter::host::WriteIcon, "icon NAME [--small] --png FILE",
-     "writes the icon the plug-in hands out for command NAME as a PNG\n"
-     "      (--small: the 16 x 16 icon), or says that NAME gets none"},
-    {"options", limesifter::host::EditOptions, "options [--command NAME]",
-     "opens the command's options dialog and stores the outcome in its\n"
-     "      profile (default: the enumerated command)"},
-    {"clone", limesifter::host::MakeClone, "clone",
-     "makes a clone of the command and prints its name; exits with 1\n"
-     "      when all ten clone slots are taken"},
-    {"release", limesifter::host::ReleaseClone, "release NAME",
-     "drops the command NAME: its profile is deleted"},
-};
-
-void PrintHelp() {
-  std::printf(
-      "usage: limesifter SUBCOMMAND [ARGS...]\n\n"
-      "A host for the LimeSifter plug-in: it loads LimeSifter.so (beside this\n"
-      "program, or the file named by LIMESIFTER_PLUGIN) and calls it as the\n"
-      "document system does. Messages the plug-in shows appear on standard\n"
-      "error as \"LimeSifter: <text>\".\n\nsubcommands:\n");
-  for (const Subcommand& s : kSubcommands) {
-    std::printf("  %s\n      %s\n", s.usage, s.help);
+int RunSubcommand(const Subcommand& subcommand, char* argv0,
+                  const std::vector<std::string>& args) {
+  Invocation call{argv0, {}};
+  std::string error;
+  if (!ParseArguments(args, subcommand.Specs(), &call.args, &error)) {
+    return UsageError(error + " (see limesifter " + subcommand.name +
+                      " --help)");
   }
-  std::printf(
-      "\nenvironment:\n"
-      "  LIMESIFTER_PLUGIN     the plug-in module to load\n"
-      "  LIMESIFTER_REGISTRY   the registry database (default:\n"
-      "                        $XDG_CONFIG_HOME/LimeSifter/registry.sqlite3)\n"
-      "  TMP                   where temporary documents are made\n"
-      "\nexit status: 0 done, 1 failed, 2 usage error\n");
+  if (call.args.help) {
+    PrintSubcommandHelp(subcommand);
+    return kExitOk;
+  }
+  PrepareHost();
+  return subcommand.run(call);
+}
+
+// limesifter help [SUBCOMMAND]
+int Help(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    PrintMainHelp();
+    return kExitOk;
+  }
+  if (args.size() > 1) return UsageError("help takes one SUBCOMMAND at most");
+  const Subcommand* subcommand = FindSubcommand(args[0]);
+  if (subcommand == nullptr) {
+    return UsageError("unknown subcommand '" + args[0] + "' (see --help)");
+  }
+  PrintSubcommandHelp(*subcommand);
+  return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> argv_utf8 =
-      limesifter::host::Utf8Arguments(argc, argv);
-  if (argv_utf8.size() < 2) {
-    return limesifter::host::UsageError("missing subcommand (see --help)");
+  const std::vector<std::string> argv_utf8 = Utf8Arguments(argc, argv);
+  if (argv_utf8.size() < 2) return UsageError("missing subcommand (see --help)");
+  const std::string& first = argv_utf8[1];
+  const std::vector<std::string> rest(argv_utf8.begin() + 2, argv_utf8.end());
+  if (first == "--help" || first == "-h") {
+    PrintMainHelp();
+    return kExitOk;
   }
-  limesifter::host::PrepareHost();
-  const std::string& name = argv_utf8[1];
-  if (name == "--help" || name == "-h" || name == "help") {
-    PrintHelp();
-    return limesifter::host::kExitOk;
+  if (first == "--version") {
+    PrintVersion();
+    return kExitOk;
   }
-  for (const Subcommand& s : kSubcommands) {
-    if (name != s.name) continue;
-    Invocation call{argv[0], {}};
-    for (std::size_t i = 2; i < argv_utf8.size(); ++i) {
-      if (argv_utf8[i] == "--help") {
-        std::printf("usage: limesifter %s\n  %s\n", s.usage, s.help);
-        return limesifter::host::kExitOk;
-      }
-      call.args.push_back(argv_utf8[i]);
-    }
-    return s.run(call);
+  if (first == "help") return Help(rest);
+  if (first.size() > 1 && first[0] == '-') {
+    return UsageError("unknown option '" + first + "' (see --help)");
   }
-  return limesifter::host::UsageError("unknown subcommand '" + name +
-                                      "' (see --help)");
+  const Subcommand* subcommand = FindSubcommand(first);
+  if (subcommand == nullptr) {
+    return UsageError("unknown subcommand '" + first + "' (see --help)");
+  }
+  return RunSubcommand(*subcommand, argv[0], rest);
 }

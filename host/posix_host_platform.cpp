@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include "host/host_platform.h"
+#include "platform/posix/sqlite_registry.h"
 
 namespace limesifter::host {
 
@@ -8,5 +11,38 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 
 // The native message box already writes to standard error and goes on.
 void PrepareHost() {}
+
+std::unique_ptr<Registry> OpenProfileStore(std::string* where) {
+  // The module's own choice of database, made from the same environment.
+  const std::string path = posix::SqliteRegistry::DefaultPath();
+  *where = path;
+  return std::make_unique<posix::SqliteRegistry>(path);
+}
+
+// The dialog draws on the terminal of standard input and output.
+bool DialogCanBeShown(std::string* why) {
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return true;
+  *why = "the options dialog needs a terminal: standard input and output "
+         "are not both one";
+  return false;
+}
+
+const HostDescription& ThisHost() {
+  static const HostDescription host{
+      "LimeSifter.so",
+      "with dlopen and finds its exports by their plain names",
+      "UTF-8 arguments reach the plug-in in code page 932",
+      "on standard error, one line \"LimeSifter: <text>\" each",
+      "on the terminal of standard input and output, which must be large "
+      "enough for it: else the dialog says the size it needs and is not "
+      "shown. Tab and Shift-Tab move the focus, Space flips the box, Enter "
+      "is OK, Esc cancels; the mouse works too.",
+      "an SQLite database (LIMESIFTER_REGISTRY)",
+      "  LIMESIFTER_PLUGIN    the plug-in module to load\n"
+      "  LIMESIFTER_REGISTRY  the profile database (default:\n"
+      "                       ${XDG_CONFIG_HOME:-~/.config}/LimeSifter/registry.sqlite3)\n"
+      "  TMP                  where temporary documents are made\n"};
+  return host;
+}
 
 }  // namespace limesifter::host

@@ -4,68 +4,83 @@
 #include <cstring>
 
 #include "host/host_commands.h"
+#include "host/host_platform.h"
 #include "host/host_text.h"
+#include "profile/my_data.h"
+#include "profile/profile_editing.h"
 
 namespace limesifter::host {
 namespace {
 
-// The command named by --command NAME, else the enumerated one.
-int CommandArgument(const Invocation& call, const PluginExports& exports,
-                    std::string* name) {
-  if (call.args.empty()) {
-    if (EnumeratedName(exports, name)) return kExitOk;
-    std::fprintf(stderr, "limesifter: the plug-in enumerates no command\n");
-    return kExitFailed;
+// PLG_GetNewClone answers 0 both when every slot is taken and when no free
+// slot's profile could be written: the store itself tells which.
+bool AllSlotsTaken(Registry& store) {
+  MyData data(store);
+  for (int slot = 0; slot < kCloneSlots; ++slot) {
+    if (!data.ReadStyle(CloneName(slot))) return false;
   }
-  if (call.args.size() != 2 || call.args[0] != "--command") {
-    return UsageError("options takes only --command NAME");
-  }
-  auto converted = ToPluginText(call.args[1]);
-  if (!converted) {
-    return UsageError("command name '" + call.args[1] +
-                      "' has no code page 932 form");
-  }
-  *name = *converted;
-  return kExitOk;
+  return true;
 }
 
 }  // namespace
 
 int EditOptions(const Invocation& call) {
-  if (!call.args.empty() &&
-      (call.args.size() != 2 || call.args[0] != "--command")) {
-    return UsageError("options takes only --command NAME");
+  if (!call.args.operands.empty()) {
+    return UsageError("unexpected argument '" + call.args.operands[0] + "'");
+  }
+  std::string name;
+  if (int status = GivenCommandName(call, &name)) return status;
+  // The plug-in would store the profile whatever became of the dialog.
+  std::string why;
+  if (!DialogCanBeShown(&why)) {
+    std::fprintf(stderr, "limesifter: %s\n", why.c_str());
+    return kExitFailed;
   }
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;
-  std::string name;
-  if (int status = CommandArgument(call, module->Exports(), &name)) {
-    return status;
+  if (name.empty() && !EnumeratedName(module->Exports(), &name)) {
+    std::fprintf(stderr, "limesifter: the plug-in enumerates no command\n");
+    return kExitFailed;
   }
   module->Exports().SetProfile(name.c_str());
   return kExitOk;
 }
 
 int MakeClone(const Invocation& call) {
-  if (!call.args.empty()) return UsageError("clone takes no arguments");
+  if (!call.args.operands.empty()) {
+    return UsageError("clone takes no arguments");
+  }
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;
   // The host's buffer: the plug-in writes the name only when it answers 1.
   char buffer[64];
   std::memset(buffer, 0, sizeof buffer);
-  if (module->Exports().GetNewClone(buffer, 0) != 1) {
-    std::fprintf(stderr, "limesifter: no clone made: all ten slots are taken\n");
+  if (module->Exports().GetNewClone(buffer, 0) == 1) {
+    std::printf("%s\n", FromPluginText(buffer).c_str());
+    return kExitOk;
+  }
+  std::string where;
+  std::unique_ptr<Registry> store = OpenProfileStore(&where);
+  if (AllSlotsTaken(*store)) {
+    std::fprintf(stderr,
+                 "limesifter: no clone made: all ten clone names are taken\n");
     return kExitFailed;
   }
-  std::printf("%s\n", FromPluginText(buffer).c_str());
-  return kExitOk;
+  std::fprintf(stderr,
+               "limesifter: no clone made: the profile store cannot be read "
+               "or written, or another process holds it locked: %s\n",
+               where.c_str());
+  return kExitStoreUnusable;
 }
 
 int ReleaseClone(const Invocation& call) {
-  if (call.args.size() != 1) return UsageError("release needs exactly one NAME");
-  auto converted = ToPluginText(call.args[0]);
+  if (call.args.operands.size() != 1) {
+    return UsageError("release needs exactly one NAME");
+  }
+  const std::string& name = call.args.operands[0];
+  auto converted = ToPluginText(name);
   if (!converted) {
-    return UsageError("name '" + call.args[0] + "' has no code page 932 form");
+    return UsageError("name '" + name + "' has no code page 932 form");
   }
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;

@@ -10,6 +10,7 @@
 
 #include "host/host_platform.h"
 #include "host/host_text.h"
+#include "platform/win32/win32_registry.h"
 
 namespace limesifter::host {
 namespace {
@@ -85,6 +86,32 @@ void PrepareHost() {
     // as the process.
     std::thread(RecordMessageBoxes, GetCurrentThreadId()).detach();
   }
+}
+
+std::unique_ptr<Registry> OpenProfileStore(std::string* where) {
+  *where = "the registry (HKEY_CURRENT_USER)";
+  return std::make_unique<win32::Win32Registry>();
+}
+
+// The dialog is a window of its own: there is always a desktop for it.
+bool DialogCanBeShown(std::string*) { return true; }
+
+const HostDescription& ThisHost() {
+  static const HostDescription host{
+      "LimeSifter.dll",
+      "with LoadLibraryA and finds its exports by their decorated names "
+      "(_PLG_ExecuteCommand@4 and so on)",
+      "UTF-8 arguments reach the plug-in in the ANSI code page (932)",
+      "in message boxes; with LIMESIFTER_HOST_NONINTERACTIVE=1 each box is "
+      "written to standard error as a line \"LimeSifter: <text>\" and closed "
+      "with OK",
+      "as a modal window of its own.",
+      "the registry under HKEY_CURRENT_USER (Wine's registry under Wine)",
+      "  LIMESIFTER_PLUGIN               the plug-in module to load\n"
+      "  LIMESIFTER_HOST_NONINTERACTIVE  1: message boxes to standard error,\n"
+      "                                  each closed with OK\n"
+      "  TMP                             where temporary documents are made\n"};
+  return host;
 }
 
 }  // namespace limesifter::host

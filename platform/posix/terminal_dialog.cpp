@@ -14,6 +14,7 @@
 #include <new>
 
 #include "platform/posix/cp932.h"
+#include "plugin/plugin_app.h"
 
 namespace limesifter::posix {
 namespace {
@@ -432,6 +433,25 @@ void DrawFrame(int top, int left, int height, int width) {
   mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
 }
 
+bool ScreenHolds(const ScreenSize& needed) {
+  return COLS >= needed.columns && LINES >= needed.rows;
+}
+
+// What stands in the dialog's place while the screen is too small for it.
+void DrawSizeNotice(const ScreenSize& needed) {
+  erase();
+  const std::wstring notice =
+      L"The terminal is too small for the dialog: it needs " +
+      std::to_wstring(needed.columns) + L" x " + std::to_wstring(needed.rows) +
+      L", this one is " + std::to_wstring(COLS) + L" x " +
+      std::to_wstring(LINES) + L". Enlarge it, or press Esc to cancel.";
+  int row = 0;
+  for (const std::wstring& line : WrapText(notice, std::max(1, COLS))) {
+    PutText(row++, 0, line, COLS);
+  }
+  refresh();
+}
+
 Placement Draw(const TerminalLayout& layout, const OptionsDialogState& state) {
   erase();
   const int outer_width = layout.width + 2;
@@ -506,11 +526,20 @@ OptionsDialogState RunSession(const TerminalLayout& layout, bool checked) {
       state.result = kDialogCancel;
       break;
     }
-    const Placement at = Draw(layout, state);
+    const bool fits = ScreenHolds(DialogScreenSize(layout));
+    Placement at;
+    if (fits) {
+      at = Draw(layout, state);
+    } else {
+      DrawSizeNotice(DialogScreenSize(layout));
+    }
     const int key = getch();
     if (key == ERR || key == KEY_RESIZE) continue;
     std::optional<DialogInput> input;
-    if (key == KEY_MOUSE) {
+    if (!fits) {
+      // Nothing of the dialog is on the screen to be clicked or typed at.
+      if (InputForKey(key) == DialogInput::kEscape) input = DialogInput::kEscape;
+    } else if (key == KEY_MOUSE) {
       MEVENT event{};
       if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED) != 0) {
         input = InputForClick(layout, event.x - at.client_col,
@@ -534,13 +563,27 @@ DialogOutcome TerminalDialogs::RunOptionsDialog(void* /*parent*/, bool checked) 
     LocaleGuard locale;
     const TerminalLayout layout = LayOutDialog(OptionsDialogTemplate());
     SignalGuard signals;
+    const ScreenSize needed = DialogScreenSize(layout);
+    std::optional<ScreenSize> too_small;
     {
       CursesScreen screen;
-      if (screen.ok()) {
+      if (screen.ok() && !ScreenHolds(needed)) {
+        too_small = ScreenSize{COLS, LINES};
+      } else if (screen.ok()) {
         OptionsDialogState state = RunSession(layout, checked);
         outcome.result = state.result;
         outcome.checked = state.checked;
       }
+    }
+    // Said once the screen is gone, where it stays readable.
+    if (too_small) {
+      const std::string& caption = PluginApp::Instance().ApplicationName();
+      std::fprintf(stderr,
+                   "%s%sthe options dialog needs a terminal of %d x %d "
+                   "cells; this one is %d x %d\n",
+                   Cp932ToUtf8Lossy(caption).c_str(), caption.empty() ? "" : ": ",
+                   needed.columns, needed.rows, too_small->columns,
+                   too_small->rows);
     }
     pending_signal = g_signal;
   } catch (const std::bad_alloc&) {

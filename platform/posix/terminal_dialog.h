@@ -76,12 +76,24 @@ std::optional<DialogInput> InputForKey(int key);
 std::optional<DialogInput> InputForClick(const TerminalLayout& layout, int col,
                                          int row);
 
+// The cells the dialog takes on the screen, its frame included.
+struct ScreenSize {
+  int columns = 0, rows = 0;
+};
+inline ScreenSize DialogScreenSize(const TerminalLayout& layout) {
+  return {layout.width + 2, layout.height + 2};
+}
+
 // The close box in the caption row: its first column and width.
 inline constexpr int kCloseBoxWidth = 3;  // "[X]"
 int CloseBoxColumn(const TerminalLayout& layout);
 
 // Shows the dialog on the process's terminal. kDialogFailed when standard
-// input or output is not a terminal or ncurses cannot set it up. SIGINT,
+// input or output is not a terminal or ncurses cannot set it up, and when
+// the terminal is smaller than the dialog: that is said on standard error,
+// with the size needed, rather than drawing a part of the dialog. A terminal
+// that shrinks while the dialog is open shows the size needed until it is
+// large enough again. SIGINT,
 // SIGTERM and SIGHUP end the dialog as cancelled; the terminal, the locale
 // and the signal dispositions are restored, then the signal is raised again
 // for the process's own disposition.

@@ -1,6 +1,7 @@
 // The whole native product: the host loads LimeSifter.so, which reads the
 // SQLite registry and works on stand-in documents through xdwapi.so.
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "platform/posix/cp932.h"
@@ -47,11 +49,16 @@ class HostEndToEndTest : public ::testing::Test {
   }
 
   HostResult Host(const std::vector<std::string>& args,
-                  std::map<std::string, std::string> extra = {},
-                  const std::string& prefix = "") {
+                  std::map<std::string, std::string> extra = {}) {
+    return RunHost(args, WithEnv(extra), root_);
+  }
+
+  // The fixture's environment with `extra` over it.
+  std::map<std::string, std::string> WithEnv(
+      const std::map<std::string, std::string>& extra) const {
     auto env = env_;
     for (auto& [k, v] : extra) env[k] = v;
-    return RunHost(args, env, root_, prefix);
+    return env;
   }
 
   void SetStyle(const std::string& utf8_command, std::uint32_t style) {
@@ -146,13 +153,22 @@ TEST_F(HostEndToEndTest, AnExistingOutputIsNeverOverwritten) {
 
 TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
   SetStyle("ライムシフター", 0);
-  // Root may write anywhere: run the host as nobody then.
+  // Root may write anywhere: run the host as nobody then, from a copy that
+  // nobody can reach.
   std::string prefix;
+  std::unique_ptr<StagedHost> staged;
+  std::map<std::string, std::string> env;
   if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "running as root without a user nobody";
     if (std::system("command -v setpriv >/dev/null") != 0) {
       GTEST_SKIP() << "running as root without setpriv";
     }
-    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    staged = std::make_unique<StagedHost>();
+    ASSERT_TRUE(staged->ok()) << "the host could not be copied for nobody";
+    env["LIMESIFTER_PLUGIN"] = staged->Module();
+    prefix = "setpriv --reuid=" + std::to_string(nobody->pw_uid) +
+             " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups";
     for (const std::string& p : {root_, tmp_}) chmod(p.c_str(), 0777);
     chmod(env_["LIMESIFTER_REGISTRY"].c_str(), 0666);
     chmod((root_ + "/trace.log").c_str(), 0666);
@@ -164,7 +180,8 @@ TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
   const std::string before = ReadFile(Doc("marked.xdw"));
   chmod(docs_.c_str(), 0555);
 
-  HostResult run = Host({"run", Doc("marked.xdw")}, {}, prefix);
+  HostResult run = RunHost({"run", Doc("marked.xdw")}, WithEnv(env), root_,
+                           prefix, staged ? staged->Program() : "");
 
   chmod(docs_.c_str(), 0755);
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -186,28 +203,122 @@ TEST_F(HostEndToEndTest, ArgumentsWithoutACodePage932FormAreRefused) {
   EXPECT_FALSE(fs::exists(Doc("marked-抽出.xdw")));
 }
 
-TEST_F(HostEndToEndTest, UsageErrorsExitWithTwoAndOneLine) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"frobnicate"},
-      {"run"},
-      {"run", "--command"},
-      {"run", "--bogus", "a.xdw"},
-      {"sample"},
-      {"show"},
-      {"icon", "LimeSifter"},
-      {"icon", "--png", "x.png"},
+TEST_F(HostEndToEndTest, UsageErrorsExitWithTwoAndOneLineSayingWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;  // a part of the one line on standard error
   };
-  for (const auto& args : cases) {
-    HostResult r = Host(args);
-    EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(args);
-    EXPECT_EQ(r.ErrLines().size(), 1u) << r.err;
+  const std::vector<Case> cases = {
+      {{}, "missing subcommand"},
+      {{"frobnicate"}, "unknown subcommand 'frobnicate'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"help", "frobnicate"}, "unknown subcommand 'frobnicate'"},
+      {{"run"}, "at least one FILE"},
+      {{"run", "--command"}, "--command needs NAME"},
+      {{"run", "--bogus", "a.xdw"}, "unknown option '--bogus'"},
+      {{"run", "-x.xdw"}, "unknown option '-x.xdw'"},
+      {{"sample"}, "exactly one DIR"},
+      {{"sample", "-q", "dir"}, "unknown option '-q'"},
+      {{"show"}, "exactly one FILE"},
+      {{"show", "--all", "a.xdw"}, "unknown option '--all'"},
+      {{"commands", "--files"}, "--files needs N"},
+      {{"commands", "--files", "many"}, "--files needs a number of files, not 'many'"},
+      {{"commands", "--files", "-1"}, "not '-1'"},
+      {{"commands", "--files", "3x"}, "not '3x'"},
+      {{"commands", "--files", "99999999999"}, "not '99999999999'"},
+      {{"commands", "--files="}, "not ''"},
+      {{"commands", "--verbose"}, "unknown option '--verbose'"},
+      {{"icon", "LimeSifter"}, "--png FILE"},
+      {{"icon", "--png", "x.png"}, "NAME"},
+      {{"icon", "--small=yes", "--png", "x.png", "LimeSifter"},
+       "--small takes no value"},
+      {{"options", "-q"}, "unknown option '-q'"},
+      {{"options", "extra"}, "unexpected argument 'extra'"},
+      {{"clone", "--all"}, "unknown option '--all'"},
+      {{"clone", "LimeSifter00"}, "no arguments"},
+      {{"release"}, "exactly one NAME"},
+      {{"release", "--force", "LimeSifter00"}, "unknown option '--force'"},
+  };
+  for (const Case& c : cases) {
+    HostResult r = Host(c.args);
+    const std::string shown = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.exit_code, 2) << shown;
+    ASSERT_EQ(r.ErrLines().size(), 1u) << shown << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("limesifter: ", 0), 0u) << shown << ": " << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << shown << ": " << r.err;
+    EXPECT_EQ(r.out, "") << shown;
   }
-  HostResult help = Host({"--help"});
-  EXPECT_EQ(help.exit_code, 0);
-  for (const char* sub : {"sample", "run", "show", "commands", "icon"}) {
-    EXPECT_NE(help.out.find(std::string("  ") + sub), std::string::npos) << sub;
+  // Nothing ran: no registry, no document.
+  EXPECT_FALSE(fs::exists(env_["LIMESIFTER_REGISTRY"]));
+  EXPECT_FALSE(fs::exists(root_ + "/x.png"));
+}
+
+TEST_F(HostEndToEndTest, HelpAndVersionGoToStandardOutputAndDoNothingElse) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string usage;  // how standard output begins
+  };
+  std::vector<Case> cases = {
+      {{"--help"}, "Usage: limesifter SUBCOMMAND"},
+      {{"-h"}, "Usage: limesifter SUBCOMMAND"},
+      {{"help"}, "Usage: limesifter SUBCOMMAND"},
+  };
+  for (const char* sub : {"sample", "run", "show", "commands", "icon",
+                          "options", "clone", "release"}) {
+    const std::string usage = std::string("Usage: limesifter ") + sub;
+    cases.push_back({{sub, "-h"}, usage});
+    cases.push_back({{sub, "--help"}, usage});
+    cases.push_back({{"help", sub}, usage});
+    // Help wins over whatever else is given.
+    cases.push_back({{sub, Doc("marked.xdw"), "--help"}, usage});
   }
+  for (const Case& c : cases) {
+    HostResult r = Host(c.args);
+    const std::string shown = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.exit_code, 0) << shown << ": " << r.err;
+    EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << shown << ": " << r.out;
+    EXPECT_EQ(r.err, "") << shown;
+  }
+  // sample -h made no folder "-h", run -h ran nothing, options -h stored
+  // nothing, clone --help made no clone.
+  EXPECT_FALSE(fs::exists(root_ + "/-h"));
+  EXPECT_FALSE(fs::exists(Doc("marked-抽出.xdw")));
+  EXPECT_FALSE(fs::exists(env_["LIMESIFTER_REGISTRY"]));
+
+  // Every subcommand is in the overview.
+  const std::string overview = Host({"--help"}).out;
+  for (const char* sub : {"sample", "run", "show", "commands", "icon",
+                          "options", "clone", "release"}) {
+    EXPECT_NE(overview.find(std::string("\n  ") + sub + " "), std::string::npos)
+        << sub;
+  }
+
+  HostResult version = Host({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "limesifter " LIMESIFTER_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST_F(HostEndToEndTest, DoubleDashEndsTheOptions) {
+  // A document whose name looks like an option, in the folder the host runs in.
+  fs::copy_file(Doc("marked.xdw"), root_ + "/-x.xdw");
+  HostResult run = Host({"run", "--", "-x.xdw"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.ErrLines().back(), "LimeSifter: Done.");
+  HostResult show = Host({"show", "--", "-x-抽出.xdw"});
+  EXPECT_EQ(show.exit_code, 0) << show.err;
+  EXPECT_NE(show.out.find("3 pages"), std::string::npos) << show.out;
+
+  // After "--" even --help is a file; an option's value may look like one.
+  HostResult help_file = Host({"show", "--", "--help"});
+  EXPECT_EQ(help_file.exit_code, 1);
+  EXPECT_EQ(help_file.ErrLines(),
+            (std::vector<std::string>{"limesifter: --help: cannot be read"}));
+  EXPECT_EQ(help_file.out, "");
+  HostResult value = Host({"run", "--command", "-h", Doc("unmarked.xdw")});
+  EXPECT_EQ(value.exit_code, 0);
+  EXPECT_EQ(value.ErrLines().front(),
+            "LimeSifter: Error: failed to get mydata for -h");
 }
 
 TEST_F(HostEndToEndTest, TheHostAsksWhatTheDocumentSystemAsks) {
@@ -287,6 +398,140 @@ TEST_F(HostEndToEndTest, ClonesMadeAtTheSameMomentGetSlotsOfTheirOwn) {
     EXPECT_TRUE(data.ReadStyle(name)) << name;
     EXPECT_EQ(names.count(name + "\n"), 1u) << name;
   }
+}
+
+TEST_F(HostEndToEndTest, RunExitsZeroWhenThePluginRanAndOneWhenItCouldNot) {
+  // A document that fails is reported, not answered: the run still ran.
+  HostResult failing = Host({"run", Doc("not-a-document.xdw")});
+  EXPECT_EQ(failing.exit_code, 0);
+  EXPECT_EQ(failing.ErrLines().back(), "LimeSifter: Done.");
+
+  HostResult unloadable =
+      Host({"run", Doc("marked.xdw")}, {{"LIMESIFTER_PLUGIN", root_ + "/none.so"}});
+  EXPECT_EQ(unloadable.exit_code, 1);
+  ASSERT_EQ(unloadable.ErrLines().size(), 1u) << unloadable.err;
+  EXPECT_EQ(unloadable.err.rfind("limesifter: cannot load " + root_ + "/none.so", 0),
+            0u) << unloadable.err;
+
+  // What the help promises is what happens.
+  const std::string help = Host({"run", "--help"}).out;
+  EXPECT_NE(help.find("Exit status: 0 the plug-in ran over the files"),
+            std::string::npos) << help;
+  EXPECT_NE(help.find("\"LimeSifter: <text>\""), std::string::npos) << help;
+}
+
+TEST_F(HostEndToEndTest, IconsGoToTheNamesTheHelpNames) {
+  struct Case {
+    std::string name;
+    bool gets_icon;
+  };
+  const Case cases[] = {{"LimeSifter", true},    {"LimeSifter00", true},
+                        {"LimeSifter09", true},  {"ライムシフター", false},
+                        {"limesifter00", false}, {"Lime", false}};
+  const std::string help = Host({"icon", "--help"}).out;
+  for (const Case& c : cases) {
+    const std::string png = root_ + "/icon.png";
+    fs::remove(png);
+    HostResult icon = Host({"icon", "--png", png, c.name});
+    EXPECT_EQ(icon.exit_code, c.gets_icon ? 0 : 1) << c.name << ": " << icon.err;
+    EXPECT_EQ(fs::exists(png), c.gets_icon) << c.name;
+    if (!c.gets_icon) {
+      EXPECT_EQ(icon.ErrLines(),
+                (std::vector<std::string>{
+                    "limesifter: the plug-in gives '" + c.name +
+                    "' no icon (only names beginning with LimeSifter get one)"}));
+    }
+  }
+  // The name "commands" prints is one the help says gets none.
+  EXPECT_NE(help.find("ライムシフター"), std::string::npos) << help;
+  EXPECT_NE(help.find("gets none"), std::string::npos) << help;
+}
+
+TEST_F(HostEndToEndTest, OptionsWithoutATerminalSayItAndTouchNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"options"},
+        std::vector<std::string>{"options", "--command", "LimeSifter03"}}) {
+    HostResult options = Host(args);
+    EXPECT_EQ(options.exit_code, 1) << options.err;
+    EXPECT_EQ(options.ErrLines(),
+              (std::vector<std::string>{
+                  "limesifter: the options dialog needs a terminal: standard "
+                  "input and output are not both one"}));
+  }
+  EXPECT_FALSE(fs::exists(env_["LIMESIFTER_REGISTRY"]));
+
+  // A profile there is left as it was.
+  SetStyle("LimeSifter03", 7);
+  const std::string before = ReadFile(env_["LIMESIFTER_REGISTRY"]);
+  EXPECT_EQ(Host({"options", "--command", "LimeSifter03"}).exit_code, 1);
+  EXPECT_EQ(ReadFile(env_["LIMESIFTER_REGISTRY"]), before);
+}
+
+// When the plug-in makes no clone the host looks at the store itself: all
+// ten taken is one answer, a store that cannot be used another.
+TEST_F(HostEndToEndTest, CloneTellsAFullStoreFromOneThatCannotBeUsed) {
+  const std::string full_store = root_ + "/full.sqlite3";
+  {
+    posix::SqliteRegistry registry(full_store);
+    MyData data(registry);
+    for (int slot = 0; slot < 10; ++slot) {
+      ASSERT_TRUE(data.WriteStyle("LimeSifter0" + std::to_string(slot)));
+    }
+  }
+  { std::ofstream(root_ + "/a-file") << "not a folder"; }
+  { std::ofstream(root_ + "/garbage.sqlite3") << std::string(4096, 'x'); }
+  fs::create_directories(root_ + "/a-folder.sqlite3");
+
+  struct Case {
+    std::string what;
+    std::string store;
+    int status;
+    std::string said;
+  };
+  const std::string unusable =
+      "limesifter: no clone made: the profile store cannot be read or "
+      "written, or another process holds it locked: ";
+  std::vector<Case> cases = {
+      {"all ten taken", full_store, 1,
+       "limesifter: no clone made: all ten clone names are taken"},
+      {"below a file", root_ + "/a-file/registry.sqlite3", 3,
+       unusable + root_ + "/a-file/registry.sqlite3"},
+      {"a folder", root_ + "/a-folder.sqlite3", 3,
+       unusable + root_ + "/a-folder.sqlite3"},
+      {"not a database", root_ + "/garbage.sqlite3", 3,
+       unusable + root_ + "/garbage.sqlite3"},
+  };
+  if (geteuid() != 0) {  // root may write into any folder
+    fs::create_directories(root_ + "/read-only");
+    chmod((root_ + "/read-only").c_str(), 0555);
+    cases.push_back({"an unwritable folder", root_ + "/read-only/registry.sqlite3",
+                     3, unusable + root_ + "/read-only/registry.sqlite3"});
+  }
+  for (const Case& c : cases) {
+    HostResult clone = Host({"clone"}, {{"LIMESIFTER_REGISTRY", c.store}});
+    EXPECT_EQ(clone.exit_code, c.status) << c.what << ": " << clone.err;
+    EXPECT_EQ(clone.ErrLines(), (std::vector<std::string>{c.said})) << c.what;
+    EXPECT_EQ(clone.out, "") << c.what;
+  }
+  chmod((root_ + "/read-only").c_str(), 0755);
+  EXPECT_EQ(ReadFile(root_ + "/garbage.sqlite3"), std::string(4096, 'x'));
+}
+
+TEST_F(HostEndToEndTest, CloneSaysSoWhenAnotherProcessHoldsTheStore) {
+  SetStyle("ライムシフター", 0);
+  posix::SqliteRegistry holder(env_["LIMESIFTER_REGISTRY"]);
+  ASSERT_TRUE(holder.BeginExclusive());
+  // The plug-in waits for the lock as long as its busy timeout, then gives up.
+  HostResult clone = Host({"clone"});
+  holder.EndExclusive();
+  EXPECT_EQ(clone.exit_code, 3) << clone.err;
+  EXPECT_EQ(clone.ErrLines(),
+            (std::vector<std::string>{
+                "limesifter: no clone made: the profile store cannot be read "
+                "or written, or another process holds it locked: " +
+                env_["LIMESIFTER_REGISTRY"]}));
+  // Once it is free, the first slot is there to take.
+  EXPECT_EQ(Host({"clone"}).out, "LimeSifter00\n");
 }
 
 }  // namespace

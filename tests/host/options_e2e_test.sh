@@ -43,6 +43,35 @@ options() {
   tm kill-session -t options
   [ "$(cat "$work/options.status")" = 0 ]
 }
+# options in a pane of COLUMNS x ROWS.
+options_small() {
+  rm -f "$work/options.status"
+  tm new-session -d -s options -x "$1" -y "$2" -e LANG=C.UTF-8 \
+    "env LIMESIFTER_REGISTRY='$LIMESIFTER_REGISTRY' LIMESIFTER_PLUGIN='$LIMESIFTER_PLUGIN' \
+     '$bin' options 2>'$work/options.err'; echo \$? > '$work/options.status'; exec sleep 60"
+  poll ended || { echo "options did not end"; return 1; }
+  tm kill-session -t options
+  # The plug-in answers as always: the host cannot tell.
+  [ "$(cat "$work/options.status")" = 0 ]
+}
+# options on 80 x 24, shrunk to 30 x 10 (that screen kept in small.screen),
+# enlarged again, then Esc.
+options_shrunk() {
+  rm -f "$work/options.status"
+  tm new-session -d -s options -x 80 -y 24 -e LANG=C.UTF-8 \
+    "env LIMESIFTER_REGISTRY='$LIMESIFTER_REGISTRY' LIMESIFTER_PLUGIN='$LIMESIFTER_PLUGIN' \
+     '$bin' options 2>'$work/options.err'; echo \$? > '$work/options.status'; exec sleep 60"
+  poll screen_has "目印の付箋は抜出さない" || { echo "dialog never showed"; return 1; }
+  tm resize-window -t options -x 30 -y 10
+  poll screen_has "too small" || { echo "no notice on the small screen"; return 1; }
+  tm capture-pane -p -t options > "$work/small.screen"
+  tm resize-window -t options -x 80 -y 24
+  poll screen_has "目印の付箋は抜出さない" || { echo "dialog never came back"; return 1; }
+  tm send-keys -t options Escape
+  poll ended || { echo "options did not end"; return 1; }
+  tm kill-session -t options
+  [ "$(cat "$work/options.status")" = 0 ]
+}
 markers_in() { "$bin" show "$work/docs/marked-抽出.xdw" | grep -c '\[lime marker\]'; }
 run_marked() { rm -f "$work/docs/marked-抽出.xdw"; "$bin" run "$@" "$work/docs/marked.xdw" 2>"$work/run.err"; }
 
@@ -53,6 +82,23 @@ check "options-check-and-ok" options "[ ]" "Tab Space Enter"
 run_marked
 check "run-omits-markers" [ "$(markers_in)" = 0 ]
 check "run-reads-the-profile" [ "$(cat "$work/run.err")" = "LimeSifter: Done." ]
+
+# A terminal too small for the dialog: the size it needs is said, no part of
+# the dialog is drawn, and the profile (markers omitted) stays as it was.
+check "small-options" options_small 30 10
+check "small-says-size" grep -qE \
+  "^LimeSifter: the options dialog needs a terminal of [0-9]+ x [0-9]+ cells; this one is 30 x 10\$" \
+  "$work/options.err"
+run_marked
+check "small-keeps-profile" [ "$(markers_in)" = 0 ]
+
+# Shrunk while open, the terminal shows the size needed instead of a part of
+# the dialog; enlarged, the dialog is back, and Esc still cancels.
+check "shrunk-options" options_shrunk
+check "shrunk-says-size" grep -qF "it needs" "$work/small.screen"
+check "shrunk-no-dialog-part" [ "$(grep -c -e 目印 -e OK -e '│' "$work/small.screen")" = 0 ]
+run_marked
+check "shrunk-keeps-profile" [ "$(markers_in)" = 0 ]
 
 # Opened again the box shows checked; Esc after unchecking keeps it.
 check "options-cancel-keeps" options "[x]" "Tab Space Escape"
@@ -77,11 +123,12 @@ run_marked --command "$clone"
 check "released-clone-has-no-profile" \
   grep -qF "failed to get mydata for LimeSifter00" "$work/run.err"
 
-# Without a terminal no dialog can be made; the profile is written all the
-# same, with bit 0 as it was.
-"$bin" options --command LimeSifter05 </dev/null >/dev/null 2>&1
-check "no-terminal-profile-exists" \
-  bash -c "! '$bin' run --command LimeSifter05 '$work/docs/unmarked.xdw' 2>&1 | grep -q mydata"
+# Without a terminal the host says so and asks nothing: no profile is made.
+"$bin" options --command LimeSifter05 </dev/null >/dev/null 2>"$work/options.err"
+check "no-terminal-fails" [ $? = 1 ]
+check "no-terminal-said" grep -qF "needs a terminal" "$work/options.err"
+check "no-terminal-no-profile" \
+  bash -c "'$bin' run --command LimeSifter05 '$work/docs/unmarked.xdw' 2>&1 | grep -q 'failed to get mydata for LimeSifter05'"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,0 +1,66 @@
+#include "host/command_line.h"
+
+namespace limesifter::host {
+namespace {
+
+const OptionSpec* Find(const std::vector<OptionSpec>& specs,
+                       const std::string& name) {
+  for (const OptionSpec& spec : specs) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string Arguments::Value(const std::string& option) const {
+  auto found = options.find(option);
+  return found != options.end() ? found->second : std::string();
+}
+
+bool ParseArguments(const std::vector<std::string>& args,
+                    const std::vector<OptionSpec>& specs, Arguments* parsed,
+                    std::string* error) {
+  *parsed = Arguments{};
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      parsed->operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      parsed->help = true;
+      return true;
+    }
+    const std::size_t equals = arg.find('=');
+    const bool inline_value = arg.rfind("--", 0) == 0 && equals != std::string::npos;
+    const std::string name = inline_value ? arg.substr(0, equals) : arg;
+    const OptionSpec* spec = Find(specs, name);
+    if (spec == nullptr) {
+      *error = "unknown option '" + name + "'";
+      return false;
+    }
+    if (spec->value == nullptr) {
+      if (inline_value) {
+        *error = name + " takes no value";
+        return false;
+      }
+      parsed->options[name] = "";
+    } else if (inline_value) {
+      parsed->options[name] = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      parsed->options[name] = args[++i];
+    } else {
+      *error = name + " needs " + spec->value;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace limesifter::host

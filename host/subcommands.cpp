@@ -1,0 +1,108 @@
+#include "host/subcommands.h"
+
+namespace limesifter::host {
+
+std::vector<OptionSpec> Subcommand::Specs() const {
+  std::vector<OptionSpec> specs;
+  for (const OptionHelp& option : options) specs.push_back(option.spec);
+  return specs;
+}
+
+const std::vector<Subcommand>& Subcommands() {
+  static const std::vector<Subcommand> subcommands = {
+      {"sample", WriteSamples, "[--] DIR", "write the sample documents into DIR",
+       "Writes the demo's sample documents into DIR, made when missing: "
+       "marked.xdw (lime markers on pages 2, 5 and 9), unmarked.xdw, "
+       "報告書.xdw (a marker on page 2) and not-a-document.xdw. Files of the "
+       "same names are replaced. Prints one line per file.",
+       {},
+       "0 written, 1 a file could not be written, 2 usage error."},
+
+      {"run", RunCommand, "[--command NAME] [--] FILE...",
+       "run the command over the documents",
+       "Runs the command over the documents FILE..., as the document system "
+       "does when the user runs it on a selection: each document NAME.xdw with "
+       "marked pages gets NAME-抽出.xdw beside it, holding those pages; an "
+       "existing file of that name is left alone.\n\n"
+       "The plug-in reports each failure {messages}; its last message is "
+       "\"Done.\". It does not tell the host whether a document failed: a "
+       "script tells that by those messages, or by the output file's absence "
+       "(a document without marked pages gets none either).",
+       {{{"--command", "NAME"},
+         "the command to run, whose profile says whether the markers are "
+         "removed (default: the enumerated command)"}},
+       "0 the plug-in ran over the files, whatever became of each; 1 it "
+       "cannot be loaded, enumerates no command or refuses the selection; "
+       "2 usage error."},
+
+      {"show", ShowDocument, "[--] FILE", "print a document, markers flagged",
+       "Prints the stand-in document FILE: its pages, their content and "
+       "annotation tree, with \"[lime marker]\" after each lime marker.",
+       {},
+       "0 printed, 1 FILE cannot be read or is not a document, 2 usage "
+       "error."},
+
+      {"commands", ListCommands, "[--files N]",
+       "print what the plug-in answers the host",
+       "Prints what the document system asks the plug-in: the command it "
+       "enumerates, its fixed answers, and whether a selection of N files "
+       "can be run.",
+       {{{"--files", "N"}, "the number of files selected (default 1)"}},
+       "0 printed, 1 the plug-in cannot be loaded or enumerates no command, "
+       "2 usage error."},
+
+      {"icon", WriteIcon, "[--small] --png FILE [--] NAME",
+       "write the icon NAME gets as a PNG",
+       "Writes the icon that the plug-in hands out for the command NAME into "
+       "FILE as a PNG. The plug-in gives one to every name that begins with "
+       "\"LimeSifter\": LimeSifter itself and the clones LimeSifter00 to "
+       "LimeSifter09. The name it enumerates, ライムシフター (what "
+       "'limesifter commands' prints), gets none.",
+       {{{"--png", "FILE"}, "the PNG file to write"},
+        {{"--small", nullptr},
+         "the 16 x 16 icon (default: the standard size, 32 x 32)"}},
+       "0 written, 1 NAME gets no icon or FILE cannot be written, 2 usage "
+       "error."},
+
+      {"options", EditOptions, "[--command NAME]",
+       "edit a command's options in its dialog",
+       "Shows the options dialog of the command and stores its outcome in "
+       "the command's profile: with OK the state of the check box (remove "
+       "the markers), otherwise the option as it was.\n\n"
+       "The dialog is shown {dialog}",
+       {{{"--command", "NAME"},
+         "the command whose options to edit (default: the enumerated "
+         "command)"}},
+       "0 the plug-in was asked; it does not tell whether the dialog was "
+       "shown or how it was closed. 1 the dialog cannot be shown at all "
+       "(nothing is asked or stored), or the plug-in cannot be loaded. "
+       "2 usage error."},
+
+      {"clone", MakeClone, "", "make a clone; print its name",
+       "Makes a new command, a clone: the lowest free of the ten names "
+       "LimeSifter00 to LimeSifter09, with a profile of its own in {store}. "
+       "Prints its name.",
+       {},
+       "0 made; 1 all ten names are taken, or the plug-in cannot be loaded; "
+       "2 usage error; 3 the profile store cannot be read or written, or "
+       "another process holds it locked."},
+
+      {"release", ReleaseClone, "[--] NAME",
+       "drop a command: delete its profile",
+       "Deletes the profile of the command NAME, a clone's or any other's; "
+       "a name without a profile changes nothing. The plug-in reports no "
+       "failure.",
+       {},
+       "0 the plug-in was asked, 1 it cannot be loaded, 2 usage error."},
+  };
+  return subcommands;
+}
+
+const Subcommand* FindSubcommand(const std::string& name) {
+  for (const Subcommand& s : Subcommands()) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace limesifter::host

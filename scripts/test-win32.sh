@@ -21,8 +21,10 @@ if [ "${1-}" = "--inside-display" ]; then
   scripts/wine-run --reset
   scripts/wine-run --start-server
   trap 'scripts/wine-run --stop-server' EXIT
-  # CTest's "Start" lines go: each test's result line says all.
-  ctest --preset win32 "$@" | { grep -Ev '^ +Start +[0-9]+: ' || true; }
+  # CTest's lines without its "Start" lines and without the dots that pad
+  # every name to the longest one: a line per test, as wide as its name needs.
+  ctest --preset win32 "$@" | sed -u -E -e '/^ +Start +[0-9]+: /d' \
+    -e 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: [^ ]+) \.+ */\1  /'
   exit
 fi
 

@@ -19,12 +19,18 @@ quietly() {
   fi
 }
 
+# CTest's lines without its "Start" lines and without the dots that pad every
+# name to the longest one: a line per test, as wide as its name needs.
+one_line_per_test() {
+  sed -u -E -e '/^ +Start +[0-9]+: /d' \
+    -e 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: [^ ]+) \.+ */\1  /'
+}
+
 echo "test: packages, native build (output in $log)"
 quietly scripts/install-deps.sh all
 quietly cmake --preset native
 quietly cmake --build --preset native
-# CTest's "Start" lines go: each test's result line says all.
-ctest --preset native | { grep -Ev '^ +Start +[0-9]+: ' || true; }
+ctest --preset native | one_line_per_test
 
 if [ -x scripts/test-win32.sh ]; then
   echo "test: Windows build and its tests under Wine"

@@ -1,18 +1,19 @@
 #include "docuworks/standin/standin_document.h"
 
-#include <algorithm>
 #include <exception>
 #include <limits>
 #include <utility>
 
+#include "docuworks/standin/standin_index.h"
+
 namespace limesifter::standin {
 namespace {
 
-constexpr const char* kPages = "pages";
-constexpr const char* kAnnotations = "annotations";
-constexpr const char* kChildren = "children";
-constexpr const char* kType = "type";
-constexpr const char* kAttributes = "attributes";
+constexpr const char* kPages = kPagesMember;
+constexpr const char* kAnnotations = kAnnotationsMember;
+constexpr const char* kChildren = kChildrenMember;
+constexpr const char* kType = kTypeMember;
+constexpr const char* kAttributes = kAttributesMember;
 
 // Thrown only inside this file, caught by ParseDocument.
 struct ShapeError {
@@ -93,36 +94,6 @@ Json PageToJson(const Page& page) {
   return object;
 }
 
-void AssignHandles(std::vector<Annotation>& annotations,
-                   const HandleSource& next) {
-  for (Annotation& annotation : annotations) {
-    annotation.handle = next();
-    AssignHandles(annotation.children, next);
-  }
-}
-
-const Annotation* FindIn(const std::vector<Annotation>& annotations,
-                         DwAnnotation handle) {
-  for (const Annotation& annotation : annotations) {
-    if (annotation.handle == handle) return &annotation;
-    if (const Annotation* found = FindIn(annotation.children, handle)) {
-      return found;
-    }
-  }
-  return nullptr;
-}
-
-bool RemoveFrom(std::vector<Annotation>& annotations, DwAnnotation handle) {
-  for (auto it = annotations.begin(); it != annotations.end(); ++it) {
-    if (it->handle == handle) {
-      annotations.erase(it);
-      return true;
-    }
-    if (RemoveFrom(it->children, handle)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::int32_t Annotation::Type() const {
@@ -162,6 +133,7 @@ std::optional<std::uint32_t> Annotation::IntegerAttribute(
 std::optional<Document> ParseDocument(const std::string& text,
                                       std::string* reason) {
   try {
+    if (!ReadIndexedDocument(text, reason)) return std::nullopt;
     Json root = Json::parse(text);
     if (!root.is_object()) Fail("the file is not a JSON object");
     auto version = root.find(kFormatMember);
@@ -219,59 +191,6 @@ Json DocumentToJson(const Document& document) {
 
 std::string SerializeDocument(const Document& document) {
   return DocumentToJson(document).dump(2) + "\n";
-}
-
-Document OnePageDocument(const Document& source, std::size_t page_index) {
-  Document one;
-  one.members = source.members;
-  one.pages.push_back(source.pages.at(page_index));
-  return one;
-}
-
-void AssignHandles(std::vector<Page>& pages, const HandleSource& next) {
-  for (Page& page : pages) AssignHandles(page.annotations, next);
-}
-
-Annotation* FindAnnotation(Page& page, DwAnnotation handle) {
-  if (handle == 0) return nullptr;
-  // The page is the caller's to change; the search itself only reads.
-  return const_cast<Annotation*>(FindIn(page.annotations, handle));
-}
-
-const Annotation* FindAnnotation(const Document& document,
-                                 DwAnnotation handle) {
-  if (handle == 0) return nullptr;
-  for (const Page& page : document.pages) {
-    if (const Annotation* found = FindIn(page.annotations, handle)) {
-      return found;
-    }
-  }
-  return nullptr;
-}
-
-std::optional<std::size_t> PageOfAnnotation(const Document& document,
-                                            DwAnnotation handle) {
-  if (handle == 0) return std::nullopt;
-  for (std::size_t i = 0; i < document.pages.size(); ++i) {
-    if (FindIn(document.pages[i].annotations, handle)) return i;
-  }
-  return std::nullopt;
-}
-
-bool RemoveAnnotation(Document& document, DwAnnotation handle) {
-  if (handle == 0) return false;
-  for (Page& page : document.pages) {
-    if (RemoveFrom(page.annotations, handle)) return true;
-  }
-  return false;
-}
-
-void InsertPages(Document& target, std::size_t before_index,
-                 std::vector<Page> pages) {
-  before_index = std::min(before_index, target.pages.size());
-  target.pages.insert(target.pages.begin() + static_cast<std::ptrdiff_t>(before_index),
-                      std::make_move_iterator(pages.begin()),
-                      std::make_move_iterator(pages.end()));
 }
 
 bool IsLimeMarker(const Annotation& annotation) {

@@ -1,5 +1,7 @@
-// The stand-in document: a UTF-8 JSON file that takes the place of a real
-// document in the native build.
+// The stand-in document as a tree of JSON values, for tools and tests that
+// look at a file as a whole (the library itself keeps documents as an
+// IndexedDocument, standin_index.h): a UTF-8 JSON file that takes the place
+// of a real document in the native build.
 //
 //   {"standin-document": 1,
 //    "pages": [{"content": <any JSON>,
@@ -8,13 +10,11 @@
 //                                "children": [<annotation>, ...]}]}]}
 //
 // "content", "children" and members this model does not know are optional;
-// whatever a file holds is kept as it was (member order included) when the
-// document is saved, a page is extracted or pages are inserted elsewhere.
+// whatever a file holds is kept as it was (member order included).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,20 +22,13 @@
 #include <nlohmann/json.hpp>
 
 #include "docuworks/document_library.h"
+#include "docuworks/standin/standin_format.h"
 
 namespace limesifter::standin {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kFormatMember = "standin-document";
-constexpr int kFormatVersion = 1;
-
-// Deeper nesting of annotations than this is not a document.
-constexpr int kMaxAnnotationDepth = 64;
-
 struct Annotation {
-  // Given by whoever opened the document; never written to a file.
-  DwAnnotation handle = 0;
   // The annotation's object as read. When it has a "children" member, that
   // member's value is a placeholder: the list lives in `children`.
   Json members = Json::object();
@@ -61,37 +54,15 @@ struct Document {
 };
 
 // nullopt when `text` is not a stand-in document of the right shape; then
-// `reason` (when given) says what is wrong.
+// `reason` (when given) says what is wrong. What is a document is what the
+// library reads (ReadIndexedDocument): the text is checked that way first,
+// so that nothing nested too deeply is ever followed.
 std::optional<Document> ParseDocument(const std::string& text,
                                       std::string* reason = nullptr);
 
 // The document as file text: indented UTF-8 JSON ending in a newline.
 std::string SerializeDocument(const Document& document);
 Json DocumentToJson(const Document& document);
-
-// A document of one page, the given page of `source` (0-based), carrying the
-// document-level members of `source`.
-Document OnePageDocument(const Document& source, std::size_t page_index);
-
-// Gives every annotation (children too) a handle from `next`.
-using HandleSource = std::function<DwAnnotation()>;
-void AssignHandles(std::vector<Page>& pages, const HandleSource& next);
-
-// The annotation with that handle at any depth; nullptr when there is none.
-Annotation* FindAnnotation(Page& page, DwAnnotation handle);
-const Annotation* FindAnnotation(const Document& document, DwAnnotation handle);
-// Which page (0-based) holds the annotation; nullopt when none does.
-std::optional<std::size_t> PageOfAnnotation(const Document& document,
-                                            DwAnnotation handle);
-
-// Removes the annotation with that handle, children and all. False when the
-// document holds no such annotation.
-bool RemoveAnnotation(Document& document, DwAnnotation handle);
-
-// Inserts `pages` so the first becomes the page at `before_index` (0-based;
-// pages.size() of the target appends).
-void InsertPages(Document& target, std::size_t before_index,
-                 std::vector<Page> pages);
 
 // A top-level annotation that marks its page: a sticky note whose fill colour
 // is lime.

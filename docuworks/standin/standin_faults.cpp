@@ -126,4 +126,45 @@ std::optional<std::vector<Fault>> ParseFaultList(const std::string& list,
   return faults;
 }
 
+FaultPlan::FaultPlan(const std::vector<Fault>& faults) {
+  for (const Fault& fault : faults) {
+    FailCall(fault.operation, fault.call, fault.result);
+  }
+}
+
+FaultPlan& FaultPlan::FailCall(Operation operation, std::uint64_t call,
+                               DwResult result) {
+  for (Rule& rule : rules_) {
+    if (!rule.onwards && rule.operation == operation && rule.call == call) {
+      rule.result = result;
+      return *this;
+    }
+  }
+  rules_.push_back(Rule{operation, call, result, false});
+  return *this;
+}
+
+FaultPlan& FaultPlan::FailFrom(Operation operation, std::uint64_t call,
+                               DwResult result) {
+  for (Rule& rule : rules_) {
+    if (rule.onwards && rule.operation == operation) {
+      rule = Rule{operation, call, result, true};
+      return *this;
+    }
+  }
+  rules_.push_back(Rule{operation, call, result, true});
+  return *this;
+}
+
+std::optional<DwResult> FaultPlan::ResultFor(Operation operation,
+                                             std::uint64_t call) const {
+  std::optional<DwResult> onwards;
+  for (const Rule& rule : rules_) {
+    if (rule.operation != operation) continue;
+    if (!rule.onwards && rule.call == call) return rule.result;
+    if (rule.onwards && call >= rule.call) onwards = rule.result;
+  }
+  return onwards;
+}
+
 }  // namespace limesifter::standin

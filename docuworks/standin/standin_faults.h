@@ -1,7 +1,9 @@
-// Injected failures for tests: LIMESIFTER_STANDIN_FAULTS names calls that are
+// Injected failures for tests. LIMESIFTER_STANDIN_FAULTS names calls that are
 // to fail, e.g. "DwInsertDocument:3:0x80004005,DwSaveDocument:1:0x80070005"
 // (the 3rd DwInsertDocument call of the process answers 0x80004005 and does
-// nothing; so does the 1st DwSaveDocument, with 0x80070005).
+// nothing; so does the 1st DwSaveDocument, with 0x80070005); tests in the
+// same process say the same with a FaultPlan, which can also fail every call
+// from one on.
 #pragma once
 
 #include <cstdint>
@@ -44,5 +46,35 @@ struct Fault {
 // is not a 32-bit number, a missing part, or the same call named twice.
 std::optional<std::vector<Fault>> ParseFaultList(const std::string& list,
                                                  std::string* reason = nullptr);
+
+// Which calls are to fail, each operation's calls counted from 1.
+class FaultPlan {
+ public:
+  FaultPlan() = default;
+  // Each fault fails its call alone.
+  explicit FaultPlan(const std::vector<Fault>& faults);
+
+  // The `call`-th call of `operation` answers `result` (replacing what was
+  // planned for that call).
+  FaultPlan& FailCall(Operation operation, std::uint64_t call, DwResult result);
+  // So does every call of `operation` from the `call`-th on (replacing an
+  // earlier FailFrom of that operation). A call named alone answers what
+  // FailCall said for it.
+  FaultPlan& FailFrom(Operation operation, std::uint64_t call, DwResult result);
+
+  bool empty() const { return rules_.empty(); }
+  // What the `call`-th call of `operation` is to answer; nullopt: it is made.
+  std::optional<DwResult> ResultFor(Operation operation,
+                                    std::uint64_t call) const;
+
+ private:
+  struct Rule {
+    Operation operation;
+    std::uint64_t call;
+    DwResult result;
+    bool onwards;
+  };
+  std::vector<Rule> rules_;
+};
 
 }  // namespace limesifter::standin

@@ -1,11 +1,15 @@
-// Everything the stand-in library does to the file system. Paths are the
-// code-page-932 strings the API receives; each platform's file turns them
-// into what its file functions take (natively: UTF-8 through iconv).
+// Everything the stand-in library does to files, behind one interface: the
+// system's files (SystemDocumentFiles, one implementation per platform) or
+// files in memory for tests (standin_memory_files.h). Paths are the
+// code-page-932 strings the API receives.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "docuworks/document_library.h"
+#include "docuworks/standin/standin_json_print.h"
 
 namespace limesifter::standin {
 
@@ -14,22 +18,45 @@ constexpr DwResult kDwFailure = static_cast<DwResult>(0x80004005u);
 constexpr DwResult kDwOutOfMemory = static_cast<DwResult>(0x8007000Eu);
 constexpr DwResult kDwDiskFull = static_cast<DwResult>(0x80070070u);
 
-// Reads the whole file. With `for_editing` the file must also be writable.
-// kDwFileNotFound, kDwCannotOpen (refused, or a folder), kDwBadName (the path
-// has no form on this system), or another failure.
-DwResult ReadDocumentFile(const std::string& path, bool for_editing,
-                          std::string* bytes);
+// A file this large or larger is not read: it is no document.
+constexpr std::uint64_t kMaxDocumentFileSize = 0xFFFFFFFFu;
 
-// Creates the file, failing with kDwFileExists when anything is already at
-// the path (which is then left alone). A file that could not be written
-// completely is removed again.
-DwResult CreateDocumentFile(const std::string& path, const std::string& bytes);
+// Puts a file's bytes into the sink it is given.
+using FileWriter = std::function<void(ByteSink&)>;
 
-// Replaces the file as a whole: the bytes go to a new file in the same folder,
-// which is then renamed over the old one. On failure the old file is as it
-// was and the new one is gone.
-DwResult ReplaceDocumentFile(const std::string& path,
-                             const std::string& bytes);
+class DocumentFiles {
+ public:
+  virtual ~DocumentFiles() = default;
+
+  // Reads the whole of a regular file, as large as it was when opened. With
+  // `for_editing` the file must also be writable. kDwFileNotFound,
+  // kDwCannotOpen (refused; a folder, a device, a pipe), kDwBadName (no form
+  // on this system, or empty), kDwBadFormat (kMaxDocumentFileSize or more)
+  // or another failure.
+  virtual DwResult Read(const std::string& path, bool for_editing,
+                        std::string* bytes) = 0;
+
+  // Creates the file with what `write` puts, failing with kDwFileExists when
+  // anything is already at the path (which is then left alone). A file that
+  // could not be written completely is removed again.
+  virtual DwResult Create(const std::string& path, const FileWriter& write) = 0;
+
+  // Replaces the file as a whole: the bytes go to a new file in the same
+  // folder, which is then renamed over the old one. On failure the old file
+  // is as it was and the new one is gone.
+  virtual DwResult Replace(const std::string& path, const FileWriter& write) = 0;
+};
+
+// The system's files. Natively, paths are converted to UTF-8 and files are
+// opened without following into anything but regular files; new files are
+// flushed to disk before they count as written.
+class SystemDocumentFiles final : public DocumentFiles {
+ public:
+  DwResult Read(const std::string& path, bool for_editing,
+                std::string* bytes) override;
+  DwResult Create(const std::string& path, const FileWriter& write) override;
+  DwResult Replace(const std::string& path, const FileWriter& write) override;
+};
 
 // The path as UTF-8 for messages; bytes that do not convert show as \xNN.
 std::string DisplayPath(const std::string& path);

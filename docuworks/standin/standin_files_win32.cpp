@@ -9,8 +9,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "docuworks/standin/standin_files.h"
 
@@ -75,9 +77,7 @@ class Handle {
 };
 
 // 0 or the error of what failed.
-DWORD WriteAll(HANDLE file, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
+DWORD WriteAll(HANDLE file, const char* data, std::size_t left) {
   while (left > 0) {
     DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
     DWORD written = 0;
@@ -91,9 +91,41 @@ DWORD WriteAll(HANDLE file, const std::string& bytes) {
   return 0;
 }
 
+// Writes into a file handle; the first failure is kept and later writes are
+// dropped.
+class HandleSink final : public ByteSink {
+ public:
+  explicit HandleSink(HANDLE file) : file_(file) {}
+  void Write(const char* data, std::size_t size) override {
+    if (error_ == 0) error_ = WriteAll(file_, data, size);
+  }
+  DWORD error() const { return error_; }
+
+ private:
+  HANDLE file_;
+  DWORD error_ = 0;
+};
+
+// Deletes a file on every way out of the scope, unless it is kept.
+class DeletedUnlessKept {
+ public:
+  explicit DeletedUnlessKept(const std::string& path) : path_(&path) {}
+  DeletedUnlessKept(const DeletedUnlessKept&) = delete;
+  DeletedUnlessKept& operator=(const DeletedUnlessKept&) = delete;
+  ~DeletedUnlessKept() {
+    if (path_) ::DeleteFileA(path_->c_str());
+  }
+  void Keep() { path_ = nullptr; }
+
+ private:
+  const std::string* path_;
+};
+
 // Writes, flushes to disk and closes; 0 or the error of what failed.
-DWORD FinishFile(Handle& file, const std::string& bytes) {
-  if (DWORD error = WriteAll(file.get(), bytes)) return error;
+DWORD FinishFile(Handle& file, const FileWriter& write) {
+  HandleSink sink(file.get());
+  write(sink);
+  if (sink.error() != 0) return sink.error();
   if (!::FlushFileBuffers(file.get())) return ::GetLastError();
   if (!file.Close()) return ::GetLastError();
   return 0;
@@ -140,8 +172,8 @@ bool AnsiToUtf8(const std::string& text, std::string* out) {
 
 }  // namespace
 
-DwResult ReadDocumentFile(const std::string& path, bool for_editing,
-                          std::string* bytes) {
+DwResult SystemDocumentFiles::Read(const std::string& path, bool for_editing,
+                                   std::string* bytes) {
   if (!UsablePath(path)) return kDwBadName;
   DWORD access = GENERIC_READ | (for_editing ? GENERIC_WRITE : 0);
   Handle file(::CreateFileA(path.c_str(), access,
@@ -150,21 +182,34 @@ DwResult ReadDocumentFile(const std::string& path, bool for_editing,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
   if (!file.valid()) return FromError(::GetLastError());
-  std::string text;
-  char buffer[16384];
-  for (;;) {
+  // A pipe or a device named like a document is refused, not read.
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return kDwCannotOpen;
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(file.get(), &size)) return FromError(::GetLastError());
+  if (static_cast<std::uint64_t>(size.QuadPart) >= kMaxDocumentFileSize) {
+    return kDwBadFormat;
+  }
+  // No more than the size it has now: a file that grows while it is read
+  // does not keep the reading going.
+  std::string text(static_cast<std::size_t>(size.QuadPart), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    std::size_t left = text.size() - got;
+    DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
     DWORD read = 0;
-    if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+    if (!::ReadFile(file.get(), &text[got], chunk, &read, nullptr)) {
       return FromError(::GetLastError());
     }
     if (read == 0) break;
-    text.append(buffer, read);
+    got += read;
   }
+  text.resize(got);
   *bytes = std::move(text);
   return 0;
 }
 
-DwResult CreateDocumentFile(const std::string& path, const std::string& bytes) {
+DwResult SystemDocumentFiles::Create(const std::string& path,
+                                     const FileWriter& write) {
   if (!UsablePath(path)) return kDwBadName;
   HANDLE created = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -176,20 +221,16 @@ DwResult CreateDocumentFile(const std::string& path, const std::string& bytes) {
     }
     return FromError(error);
   }
-  DWORD error;
-  {
-    Handle file(created);
-    error = FinishFile(file, bytes);
-  }
-  if (error) {
-    ::DeleteFileA(path.c_str());  // ours: it did not exist a moment ago
-    return FromError(error);
-  }
+  // Ours: it did not exist a moment ago. Deleted after the handle is closed.
+  DeletedUnlessKept made(path);
+  Handle file(created);
+  if (DWORD error = FinishFile(file, write)) return FromError(error);
+  made.Keep();
   return 0;
 }
 
-DwResult ReplaceDocumentFile(const std::string& path,
-                             const std::string& bytes) {
+DwResult SystemDocumentFiles::Replace(const std::string& path,
+                                      const FileWriter& write) {
   if (!UsablePath(path)) return kDwBadName;
   std::string folder = FolderPrefix(path);
   // A short name of its own, so that a long document name still leaves room.
@@ -209,20 +250,19 @@ DwResult ReplaceDocumentFile(const std::string& path,
     }
   }
   if (created == INVALID_HANDLE_VALUE) return FromError(::GetLastError());
+  DeletedUnlessKept saving(temp);
   DWORD error;
   {
     Handle file(created);
-    error = FinishFile(file, bytes);
+    error = FinishFile(file, write);
   }
   if (!error && !::MoveFileExA(temp.c_str(), path.c_str(),
                                MOVEFILE_REPLACE_EXISTING |
                                    MOVEFILE_WRITE_THROUGH)) {
     error = ::GetLastError();
   }
-  if (error) {
-    ::DeleteFileA(temp.c_str());
-    return FromError(error);
-  }
+  if (error) return FromError(error);
+  saving.Keep();
   return 0;
 }
 
@@ -256,7 +296,8 @@ bool AppendLogLine(const std::string& native_path, const std::string& line) {
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   // "\n" alone, as on every platform: traces compare byte for byte.
-  if (WriteAll(file.get(), line + "\n") != 0) return false;
+  std::string text = line + "\n";
+  if (WriteAll(file.get(), text.data(), text.size()) != 0) return false;
   return file.Close();
 }
 

@@ -1,0 +1,121 @@
+#include "docuworks/standin/standin_memory_files.h"
+
+#include <utility>
+
+namespace limesifter::standin {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Lead bytes of code page 932's double-byte characters.
+bool IsLeadByte(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Where the last separator is; npos when there is none.
+std::size_t LastSeparator(const std::string& path) {
+  std::size_t last = std::string::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsLeadByte(path[i]) && i + 1 < path.size()) {
+      ++i;
+    } else if (IsSeparator(path[i])) {
+      last = i;
+    }
+  }
+  return last;
+}
+
+// A folder's name without separators at its end.
+std::string FolderName(std::string path) {
+  while (!path.empty() && IsSeparator(path.back()) &&
+         LastSeparator(path) == path.size() - 1) {
+    path.pop_back();
+  }
+  return path;
+}
+
+}  // namespace
+
+void MemoryDocumentFiles::AddFolder(const std::string& path) {
+  folders_.insert(FolderName(path));
+}
+
+void MemoryDocumentFiles::Put(const std::string& path, std::string bytes) {
+  files_[path] = std::move(bytes);
+}
+
+std::optional<std::string> MemoryDocumentFiles::Get(
+    const std::string& path) const {
+  auto found = files_.find(path);
+  if (found == files_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool MemoryDocumentFiles::Remove(const std::string& path) {
+  read_only_.erase(path);
+  return files_.erase(path) > 0;
+}
+
+void MemoryDocumentFiles::SetReadOnly(const std::string& path, bool read_only) {
+  if (read_only) {
+    read_only_.insert(path);
+  } else {
+    read_only_.erase(path);
+  }
+}
+
+std::vector<std::string> MemoryDocumentFiles::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, bytes] : files_) paths.push_back(path);
+  return paths;
+}
+
+bool MemoryDocumentFiles::IsFolder(const std::string& path) const {
+  return folders_.count(FolderName(path)) > 0;
+}
+
+bool MemoryDocumentFiles::FolderOfPathExists(const std::string& path) const {
+  std::size_t separator = LastSeparator(path);
+  if (separator == std::string::npos) return true;  // the current folder
+  std::string folder = FolderName(path.substr(0, separator));
+  if (folder.empty()) return true;  // the root
+  if (folder.size() == 2 && folder[1] == ':') return true;  // a drive's root
+  return folders_.count(folder) > 0;
+}
+
+DwResult MemoryDocumentFiles::Read(const std::string& path, bool for_editing,
+                                   std::string* bytes) {
+  if (path.empty()) return kDwBadName;
+  if (IsFolder(path)) return kDwCannotOpen;
+  auto found = files_.find(path);
+  if (found == files_.end()) return kDwFileNotFound;
+  if (for_editing && read_only_.count(path)) return kDwCannotOpen;
+  if (found->second.size() >= kMaxDocumentFileSize) return kDwBadFormat;
+  *bytes = found->second;
+  return 0;
+}
+
+DwResult MemoryDocumentFiles::Create(const std::string& path,
+                                     const FileWriter& write) {
+  if (path.empty()) return kDwBadName;
+  if (files_.count(path) || IsFolder(path)) return kDwFileExists;
+  if (!FolderOfPathExists(path)) return kDwFileNotFound;
+  StringSink sink;
+  write(sink);
+  files_[path] = std::move(sink.text);
+  return 0;
+}
+
+DwResult MemoryDocumentFiles::Replace(const std::string& path,
+                                      const FileWriter& write) {
+  if (path.empty()) return kDwBadName;
+  if (IsFolder(path)) return kDwCannotOpen;
+  if (!FolderOfPathExists(path)) return kDwFileNotFound;
+  StringSink sink;
+  write(sink);
+  files_[path] = std::move(sink.text);
+  return 0;
+}
+
+}  // namespace limesifter::standin

@@ -1,0 +1,46 @@
+// Files in memory, for tests: the library's documents without a disk, under
+// paths of any form ("C:\docs\a.xdw" as well as "/tmp/a.xdw"). A path's
+// folder is what comes before its last separator ('\' or '/'; the second
+// byte of a code-page-932 character is never taken for one). A file can be
+// made only in a folder that was added, in a drive's root ("C:"), or, for a
+// name without a folder, in the current folder, which is always there.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "docuworks/standin/standin_files.h"
+
+namespace limesifter::standin {
+
+class MemoryDocumentFiles final : public DocumentFiles {
+ public:
+  // A folder (with or without a separator at its end).
+  void AddFolder(const std::string& path);
+  // A file with these bytes, replacing any of that name.
+  void Put(const std::string& path, std::string bytes);
+  std::optional<std::string> Get(const std::string& path) const;
+  bool Remove(const std::string& path);
+  // A read-only file can be read, not opened for editing.
+  void SetReadOnly(const std::string& path, bool read_only);
+  // The files, in order of their paths.
+  std::vector<std::string> Paths() const;
+
+  DwResult Read(const std::string& path, bool for_editing,
+                std::string* bytes) override;
+  DwResult Create(const std::string& path, const FileWriter& write) override;
+  DwResult Replace(const std::string& path, const FileWriter& write) override;
+
+ private:
+  bool FolderOfPathExists(const std::string& path) const;
+  bool IsFolder(const std::string& path) const;
+
+  std::map<std::string, std::string> files_;
+  std::set<std::string> folders_;
+  std::set<std::string> read_only_;
+};
+
+}  // namespace limesifter::standin

@@ -19,6 +19,11 @@ sock=$work/tmux.sock
 tm() { tmux -S "$sock" "$@"; }
 cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
+# A server ends with its last session, and a session started while it is
+# going down fails ("server exited unexpectedly"): one idle session keeps the
+# server up from the first case to the last.
+tm new-session -d -s keeper "exec sleep 3600" ||
+  { echo "tmux cannot start"; exit 1; }
 
 passed=0
 failed=0

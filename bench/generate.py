@@ -44,7 +44,7 @@ AUTHORS = ("Sato", "Suzuki", "Takahashi", "Tanaka", "Watanabe", "Ito")
 
 
 class SplitMix64:
-    """A small, fully specified generator: the same seed, the same numbers."""
+    """A small generator, defined here in full: the same seed, the same numbers."""
 
     def __init__(self, seed):
         self.state = seed & 0xFFFFFFFFFFFFFFFF

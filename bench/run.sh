@@ -61,6 +61,12 @@ else
 fi
 profile_pages=10000
 
+# The results folder is emptied only when an earlier run made it (its mark
+# inside); anything else is refused before any work.
+if [ ! -e "$out/.bench-run" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ]; then
+  die "$out is not empty and not an earlier run's folder; give another --out"
+fi
+
 step "Tools"
 scripts/install-deps.sh native
 scripts/install-deps.sh bench
@@ -73,6 +79,7 @@ limesifter=$build/limesifter
 
 rm -rf "$out"
 mkdir -p "$out/docs" "$out/jq" "$out/tmp"
+touch "$out/.bench-run"
 docs=$out/docs
 export LIMESIFTER_REGISTRY=$out/registry.sqlite3
 export TMP=$out/tmp

@@ -24,7 +24,6 @@ int RunSubcommand(const Subcommand& subcommand, char* argv0,
     PrintSubcommandHelp(subcommand);
     return kExitOk;
   }
-  PrepareHost();
   return subcommand.run(call);
 }
 
@@ -47,6 +46,7 @@ int Help(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> argv_utf8 = Utf8Arguments(argc, argv);
+  PrepareHost();
   if (argv_utf8.size() < 2) return UsageError("missing subcommand (see --help)");
   const std::string& first = argv_utf8[1];
   const std::vector<std::string> rest(argv_utf8.begin() + 2, argv_utf8.end());

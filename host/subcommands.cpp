@@ -24,8 +24,9 @@ const std::vector<Subcommand>& Subcommands() {
        "does when the user runs it on a selection: each document NAME.xdw with "
        "marked pages gets NAME-抽出.xdw beside it, holding those pages; an "
        "existing file of that name is left alone.\n\n"
-       "The plug-in reports each failure {messages}; its last message is "
-       "\"Done.\". It does not tell the host whether a document failed: a "
+       "The plug-in reports each failure as a message, and its last message "
+       "is \"Done.\"; messages appear {messages}. It does not tell the host "
+       "whether a document failed: a "
        "script tells that by those messages, or by the output file's absence "
        "(a document without marked pages gets none either).",
        {{{"--command", "NAME"},

@@ -62,6 +62,11 @@ check clone-00 same "$(host clone 2>&1)" "LimeSifter00"
 check clone-01 same "$(host clone 2>&1)" "LimeSifter01"
 host release LimeSifter00
 check clone-reuses-00 same "$(host clone 2>&1)" "LimeSifter00"
+for slot in 2 3 4 5 6 7 8 9; do host clone >/dev/null 2>&1; done
+got=$(host clone 2>&1; echo "status=$?")
+check clone-all-taken same "$got" "limesifter: no clone made: all ten clone names are taken
+status=1"
+for slot in 04 05 06 07 08 09; do host release LimeSifter$slot; done
 host release LimeSifter03
 rm -f "$work/docs/marked-抽出.xdw"
 got=$(host run --command LimeSifter03 docs/marked.xdw 2>&1 | head -1)
@@ -79,6 +84,19 @@ check icon-none test ! -e "$work/none.png"
 # Arguments the ANSI code page cannot carry are refused before anything runs.
 got=$(host run "docs/😀.xdw" 2>&1; echo "status=$?")
 check unconvertible-argument same "$got" "limesifter: path 'docs/😀.xdw' has no code page 932 form
+status=2"
+
+# The help describes this host: the DLL, its decorated names, the registry
+# and the non-interactive mode; nothing of the native host's database.
+help=$(host --help 2>&1)
+check help-windows-host bash -c 'for w in LimeSifter.dll LoadLibraryA _PLG_ExecuteCommand@4 \
+  HKEY_CURRENT_USER LIMESIFTER_HOST_NONINTERACTIVE; do grep -qF -- "$w" <<<"$1" || exit 1; done' _ "$help"
+check help-no-native-host bash -c '! grep -qiE "LIMESIFTER_REGISTRY|sqlite|dlopen|LimeSifter\.so" <<<"$1"' _ "$help"
+got=$(host run -h 2>&1; echo "status=$?")
+check run-help same "$(head -1 <<<"$got")$(tail -1 <<<"$got")" \
+  "Usage: limesifter run [--command NAME] [--] FILE...status=0"
+got=$(host run --bogus docs/marked.xdw 2>&1; echo "status=$?")
+check unknown-option same "$got" "limesifter: unknown option '--bogus' (see limesifter run --help)
 status=2"
 
 for slot in 00 01 02 03; do reg delete "$key\\LimeSifter$slot" /f; done

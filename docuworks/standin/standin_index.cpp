@@ -85,13 +85,12 @@ std::optional<std::uint32_t> IntegerAttribute(const IndexedDocument& document,
       if (StringIs(member, name)) found = value;
     } while (scan.Take(','));
   }
-  std::optional<std::int64_t> value = IntegerValue(found);
-  if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
-      *value > static_cast<std::int64_t>(
-                   std::numeric_limits<std::uint32_t>::max())) {
+  std::int64_t value = 0;
+  if (!IntegerWithin(found, std::numeric_limits<std::int32_t>::min(),
+                     std::numeric_limits<std::uint32_t>::max(), &value)) {
     return std::nullopt;
   }
-  return static_cast<std::uint32_t>(*value);
+  return static_cast<std::uint32_t>(value);
 }
 
 void RemoveAnnotation(IndexedDocument& document, std::uint32_t annotation,

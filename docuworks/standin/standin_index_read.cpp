@@ -83,8 +83,7 @@ std::string Reader::Reason() const {
     where += i == 0 ? "pages[" : i == 1 ? ".annotations[" : ".children[";
     where += std::to_string(where_[i]) + "]";
   }
-  std::string why = shape_error_.empty() ? "not JSON: " + scan_.error()
-                                         : shape_error_;
+  const std::string& why = shape_error_.empty() ? scan_.error() : shape_error_;
   return where.empty() ? why : where + ": " + why;
 }
 
@@ -108,7 +107,8 @@ bool Reader::Read() {
         if (Duplicate(&version_seen, kFormatMember)) return false;
         std::string_view value;
         if (!scan_.Value(kRootLevel, &value)) return false;
-        if (IntegerValue(value) != kFormatVersion) {
+        std::int64_t version = 0;
+        if (!IntegerValue(value, &version) || version != kFormatVersion) {
           return Fail(std::string("\"") + kFormatMember + "\" is not " +
                       std::to_string(kFormatVersion));
         }
@@ -220,12 +220,12 @@ bool Reader::Annotation(int level, std::uint32_t page, std::uint32_t parent,
       if (StringIs(name, kTypeMember)) {
         if (Duplicate(&type_seen, kTypeMember)) return false;
         if (!scan_.Value(members, &value)) return false;
-        std::optional<std::int64_t> type = IntegerValue(value);
-        if (!type || *type < std::numeric_limits<std::int32_t>::min() ||
-            *type > std::numeric_limits<std::int32_t>::max()) {
+        std::int64_t type = 0;
+        if (!IntegerWithin(value, std::numeric_limits<std::int32_t>::min(),
+                           std::numeric_limits<std::int32_t>::max(), &type)) {
           return Fail("\"type\" is not a 32-bit integer");
         }
-        entry.type = static_cast<std::int32_t>(*type);
+        entry.type = static_cast<std::int32_t>(type);
       } else if (StringIs(name, kAttributesMember)) {
         if (Duplicate(&attributes_seen, kAttributesMember)) return false;
         if (scan_.Peek() != '{') {

@@ -456,23 +456,31 @@ bool StringIs(std::string_view raw, std::string_view plain) {
   return DecodeString(raw) == plain;
 }
 
-std::optional<std::int64_t> IntegerValue(std::string_view raw) {
+bool IntegerValue(std::string_view raw, std::int64_t* value) {
   std::size_t i = 0;
   bool negative = !raw.empty() && raw[0] == '-';
   if (negative) ++i;
-  if (i >= raw.size()) return std::nullopt;
+  if (i >= raw.size()) return false;
   // Counted as a negative number, which reaches one further.
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  std::int64_t value = 0;
+  std::int64_t sum = 0;
   for (; i < raw.size(); ++i) {
-    if (!IsDigit(raw[i])) return std::nullopt;
+    if (!IsDigit(raw[i])) return false;
     int digit = raw[i] - '0';
-    if (value < (kMin + digit) / 10) return std::nullopt;
-    value = value * 10 - digit;
+    if (sum < (kMin + digit) / 10) return false;
+    sum = sum * 10 - digit;
   }
-  if (negative) return value;
-  if (value == kMin) return std::nullopt;
-  return -value;
+  if (!negative && sum == kMin) return false;
+  *value = negative ? sum : -sum;
+  return true;
+}
+
+bool IntegerWithin(std::string_view raw, std::int64_t low, std::int64_t high,
+                   std::int64_t* value) {
+  std::int64_t read = 0;
+  if (!IntegerValue(raw, &read) || read < low || read > high) return false;
+  *value = read;
+  return true;
 }
 
 }  // namespace limesifter::standin

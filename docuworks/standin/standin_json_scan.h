@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,8 +77,11 @@ void RemoveBlanks(std::string* valid_json);
 std::string DecodeString(std::string_view raw);
 // Whether a valid string token stands for `plain`.
 bool StringIs(std::string_view raw, std::string_view plain);
-// The value of a number token without fraction or exponent that fits 64
-// bits; nullopt for any other token.
-std::optional<std::int64_t> IntegerValue(std::string_view raw);
+// Whether `raw` is a number token without fraction or exponent that fits
+// 64 bits; its value then goes to `value`.
+bool IntegerValue(std::string_view raw, std::int64_t* value);
+// Whether `raw` is such a token within [low, high].
+bool IntegerWithin(std::string_view raw, std::int64_t low, std::int64_t high,
+                   std::int64_t* value);
 
 }  // namespace limesifter::standin

@@ -1,6 +1,9 @@
-// The stand-in library, reached as the module reaches it (ApiDocumentLibrary
-// calling the exported functions), under the shared document library suite.
-// Its documents are JSON files in a fresh folder per test.
+// The stand-in library under the shared document library suite: reached as
+// the module reaches it (ApiDocumentLibrary calling the exported functions),
+// and in-process (StandinDocumentLibrary, beneath an
+// InstrumentedDocumentLibrary that records every call) over the system's
+// files and over files in memory. Its documents are JSON files, in a fresh
+// folder per test or in memory.
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -13,6 +16,9 @@
 
 #include "docuworks/api_document_library.h"
 #include "docuworks/standin/standin_document.h"
+#include "docuworks/standin/standin_instrumented_library.h"
+#include "docuworks/standin/standin_library.h"
+#include "docuworks/standin/standin_memory_files.h"
 #include "platform/posix/cp932.h"
 #include "tests/contract/document_library_contract.h"
 #include "tests/contract/posix_scratch.h"
@@ -42,63 +48,121 @@ Json AnnotationJson(const AnnotationSpec& a) {
   return json;
 }
 
-class StandInEnv {
- public:
-  DocumentLibrary& library() { return api_; }
+// The file text of a document of these pages, as the library's files are.
+std::string DocumentText(const std::vector<PageSpec>& pages) {
+  Json list = Json::array();
+  for (const PageSpec& page : pages) {
+    Json annotations = Json::array();
+    for (const AnnotationSpec& a : page.annotations) {
+      annotations.push_back(AnnotationJson(a));
+    }
+    list.push_back({{"content", Utf8(page.content)},
+                    {"annotations", annotations}});
+  }
+  Json document = {{standin::kFormatMember, standin::kFormatVersion},
+                   {"pages", list}};
+  return document.dump(2) + "\n";
+}
 
+// What a document's file text holds; nullopt when it is no document.
+std::optional<std::vector<PageView>> PagesOf(const std::string& text) {
+  std::optional<standin::Document> document = standin::ParseDocument(text);
+  if (!document) return std::nullopt;
+  std::vector<PageView> views;
+  for (const standin::Page& page : document->pages) {
+    PageView view;
+    const Json& content = page.members.value("content", Json());
+    auto cp932 = posix::Utf8ToCp932(
+        content.is_string() ? content.get<std::string>() : content.dump());
+    view.content = cp932.value_or("?");
+    for (const standin::Annotation& a : page.annotations) {
+      view.types.push_back(a.Type());
+    }
+    views.push_back(view);
+  }
+  return views;
+}
+
+std::optional<std::string> ReadFile(const std::string& cp932_path) {
+  std::ifstream in(PosixScratch::Native(cp932_path), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)),
+                     std::istreambuf_iterator<char>());
+}
+
+// Documents as files in a scratch folder.
+class ScratchFiles {
+ public:
   std::string PathFor(const std::string& name) {
     return scratch_.cp932() + "/" + name;
   }
   std::string PathInMissingFolder(const std::string& name) {
     return scratch_.cp932() + "/missing/" + name;
   }
-
   void MakeDocument(const std::string& path,
                     const std::vector<PageSpec>& pages) {
-    Json list = Json::array();
-    for (const PageSpec& page : pages) {
-      Json annotations = Json::array();
-      for (const AnnotationSpec& a : page.annotations) {
-        annotations.push_back(AnnotationJson(a));
-      }
-      list.push_back({{"content", Utf8(page.content)},
-                      {"annotations", annotations}});
-    }
-    Json document = {{standin::kFormatMember, standin::kFormatVersion},
-                     {"pages", list}};
     std::ofstream out(PosixScratch::Native(path), std::ios::binary);
-    out << document.dump(2) << '\n';
+    out << DocumentText(pages);
     ASSERT_TRUE(out.good()) << path;
   }
-
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
-    std::ifstream in(PosixScratch::Native(path), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)),
-                     std::istreambuf_iterator<char>());
-    std::optional<standin::Document> document = standin::ParseDocument(text);
-    if (!document) return std::nullopt;
-    std::vector<PageView> views;
-    for (const standin::Page& page : document->pages) {
-      PageView view;
-      const Json& content = page.members.value("content", Json());
-      auto cp932 = posix::Utf8ToCp932(
-          content.is_string() ? content.get<std::string>() : content.dump());
-      view.content = cp932.value_or("?");
-      for (const standin::Annotation& a : page.annotations) {
-        view.types.push_back(a.Type());
-      }
-      views.push_back(view);
-    }
-    return views;
+    std::optional<std::string> text = ReadFile(path);
+    if (!text) return std::nullopt;
+    return PagesOf(*text);
   }
 
  private:
   PosixScratch scratch_;
+};
+
+// Through the exported functions.
+class StandInEnv : public ScratchFiles {
+ public:
+  DocumentLibrary& library() { return api_; }
+
+ private:
   ApiDocumentLibrary api_;
 };
 
-using StandInEnvs = ::testing::Types<StandInEnv>;
+// In-process, over the system's files.
+class InProcessStandInEnv : public ScratchFiles {
+ public:
+  InProcessStandInEnv() { instrumented_.RecordCalls(true); }
+  DocumentLibrary& library() { return instrumented_; }
+
+ private:
+  standin::SystemDocumentFiles files_;
+  standin::StandinDocumentLibrary library_{files_};
+  standin::InstrumentedDocumentLibrary instrumented_{library_};
+};
+
+// In-process, over files in memory, with the plug-in's kind of paths.
+class MemoryStandInEnv {
+ public:
+  MemoryStandInEnv() { files_.AddFolder("C:\\docs"); }
+  DocumentLibrary& library() { return library_; }
+
+  std::string PathFor(const std::string& name) { return "C:\\docs\\" + name; }
+  std::string PathInMissingFolder(const std::string& name) {
+    return "C:\\docs\\missing\\" + name;
+  }
+  void MakeDocument(const std::string& path,
+                    const std::vector<PageSpec>& pages) {
+    files_.Put(path, DocumentText(pages));
+  }
+  std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
+    std::optional<std::string> text = files_.Get(path);
+    if (!text) return std::nullopt;
+    return PagesOf(*text);
+  }
+
+ private:
+  standin::MemoryDocumentFiles files_;
+  standin::StandinDocumentLibrary library_{files_};
+};
+
+using StandInEnvs =
+    ::testing::Types<StandInEnv, InProcessStandInEnv, MemoryStandInEnv>;
 INSTANTIATE_TYPED_TEST_SUITE_P(contractStandIn, DocumentLibraryContract,
                                StandInEnvs);
 

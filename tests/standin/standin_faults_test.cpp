@@ -83,5 +83,36 @@ TEST(standinFaultList, RefusesMalformedListsWhole) {
   }
 }
 
+TEST(standinFaultPlan, NamesCallsAloneOrFromOneOn) {
+  FaultPlan plan;
+  plan.FailCall(Operation::kSaveDocument, 2, Code(0x80070005))
+      .FailFrom(Operation::kSaveDocument, 4, Code(0x80004005))
+      .FailCall(Operation::kSaveDocument, 5, Code(0x80070070))
+      .FailCall(Operation::kSaveDocument, 2, Code(0x8007000E))
+      .FailCall(Operation::kOpenDocument, 1, 0);
+  const std::optional<DwResult> saves[] = {
+      std::nullopt,     Code(0x8007000E),  // the later FailCall of call 2
+      std::nullopt,     Code(0x80004005),
+      Code(0x80070070), Code(0x80004005), Code(0x80004005)};
+  for (std::uint64_t call = 1; call <= 7; ++call) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(plan.ResultFor(Operation::kSaveDocument, call), saves[call - 1]);
+  }
+  EXPECT_EQ(plan.ResultFor(Operation::kOpenDocument, 1), 0) << "even success";
+  EXPECT_EQ(plan.ResultFor(Operation::kOpenDocument, 2), std::nullopt);
+  EXPECT_EQ(plan.ResultFor(Operation::kCloseDocument, 4), std::nullopt);
+
+  plan.FailFrom(Operation::kSaveDocument, 10, Code(0x80070057));
+  EXPECT_EQ(plan.ResultFor(Operation::kSaveDocument, 6), std::nullopt)
+      << "a later FailFrom replaces the earlier";
+  EXPECT_EQ(plan.ResultFor(Operation::kSaveDocument, 10), Code(0x80070057));
+
+  // A parsed list: each fault its call alone.
+  FaultPlan listed(*ParseFaultList("DwGetPageInfo:3:0x80004005"));
+  EXPECT_EQ(listed.ResultFor(Operation::kGetPageInfo, 3), Code(0x80004005));
+  EXPECT_EQ(listed.ResultFor(Operation::kGetPageInfo, 4), std::nullopt);
+  EXPECT_TRUE(FaultPlan().empty());
+}
+
 }  // namespace
 }  // namespace limesifter::standin

@@ -1,11 +1,14 @@
 #include "tests/standin/standin_test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -150,8 +154,8 @@ Json ReadJson(const std::string& path) {
   return Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
 }
 
-ProbeRun RunProbe(const std::vector<std::string>& arguments,
-                  const std::vector<std::pair<std::string, std::string>>& env) {
+ProbeRun RunProgram(const std::vector<std::string>& argv,
+                    const Environment& env, int seconds) {
   std::vector<std::string> variables;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "LIMESIFTER_STANDIN_", 19) != 0) {
@@ -163,11 +167,10 @@ ProbeRun RunProbe(const std::vector<std::string>& arguments,
   for (std::string& v : variables) envp.push_back(v.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> args = {LIMESIFTER_STANDIN_PROBE};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
 
   int out = AnonymousFile();
   int err = AnonymousFile();
@@ -176,14 +179,26 @@ ProbeRun RunProbe(const std::vector<std::string>& arguments,
   if (child == 0) {
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(argp[0], argp.data(), envp.data());
     ::_exit(127);
   }
   if (child > 0) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+      pid_t done = ::waitpid(child, &status, WNOHANG);
+      if (done == child || (done < 0 && errno != EINTR)) break;
+      if (Clock::now() >= deadline) {
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.timed_out = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (!run.timed_out && WIFEXITED(status)) run.status = WEXITSTATUS(status);
   }
   std::istringstream lines(ReadAll(out));
   for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
@@ -191,6 +206,13 @@ ProbeRun RunProbe(const std::vector<std::string>& arguments,
   ::close(out);
   ::close(err);
   return run;
+}
+
+ProbeRun RunProbe(const std::vector<std::string>& arguments,
+                  const Environment& env, int seconds) {
+  std::vector<std::string> argv = {LIMESIFTER_STANDIN_PROBE};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgram(argv, env, seconds);
 }
 
 }  // namespace limesifter::standin::testing

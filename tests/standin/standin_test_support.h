@@ -47,14 +47,18 @@ Json ReadJson(const std::string& path);
 
 struct ProbeRun {
   int status = -1;  // exit status; -1 when the probe did not exit normally
+  bool timed_out = false;           // killed after its time ran out
   std::vector<std::string> lines;   // its standard output, one per command
   std::string errors;               // its standard error
 };
+using Environment = std::vector<std::pair<std::string, std::string>>;
 // Runs the probe (see standin_probe.cpp) with these arguments. Its
 // environment is this process's, without any LIMESIFTER_STANDIN_ variable,
-// plus `env`.
+// plus `env`. A probe still running after `seconds` is killed.
 ProbeRun RunProbe(const std::vector<std::string>& arguments,
-                  const std::vector<std::pair<std::string, std::string>>& env =
-                      {});
+                  const Environment& env = {}, int seconds = 120);
+// The same for any program: argv[0] is its path.
+ProbeRun RunProgram(const std::vector<std::string>& argv,
+                    const Environment& env = {}, int seconds = 120);
 
 }  // namespace limesifter::standin::testing

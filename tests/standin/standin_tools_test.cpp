@@ -186,5 +186,17 @@ TEST(standinTools, ListingOfWhatIsNotADocumentFails) {
   }
 }
 
+TEST(standinTools, ListingOfContentNestedTooDeeplyFailsWithoutFollowingIt) {
+  TempDir dir;
+  const std::string path = dir.File("deep.xdw");
+  WriteBytes(path, R"({"standin-document": 1, "pages": [{"content": )" +
+                       std::string(100000, '[') + std::string(100000, ']') +
+                       R"(, "annotations": []}]})");
+  std::ostringstream out;
+  EXPECT_FALSE(DescribeDocument(path, out));
+  EXPECT_NE(out.str().find("nested deeper than 512"), std::string::npos)
+      << out.str();
+}
+
 }  // namespace
 }  // namespace limesifter::standin::testing

@@ -1,0 +1,56 @@
+// The system's files as the stand-in library reads them: only regular files.
+// A pipe named like a document would block the reader for good and a device
+// would give bytes without end, so the calls run in a probe process that is
+// killed when its time runs out.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/standin/standin_test_support.h"
+
+namespace limesifter::standin::testing {
+namespace {
+
+constexpr int kSeconds = 30;
+
+TEST(standinFiles, OnlyRegularFilesAreReadAndNothingBlocks) {
+  TempDir dir;
+  const std::string sample = WriteDocument(
+      dir, "sample.xdw", DocumentOf({PageOf({StickyNote(LIME_FILL_COLOR)}, "one")}));
+  const std::string pipe = dir.File("pipe.xdw");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  const std::string zero = dir.File("zero.xdw");
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const std::string null_device = "/dev/null";
+
+  // The last open is the sample, for editing: document 5 below.
+  std::vector<std::string> script;
+  for (const std::string& path : {pipe, zero, null_device}) {
+    script.push_back("open " + path + " 0");
+  }
+  script.push_back("open " + pipe + " 1");
+  script.push_back("open " + sample + " 1");
+  for (const std::string& path : {pipe, zero, null_device}) {
+    script.push_back("insert 5 1 " + path);
+  }
+  script.push_back("pages 5");
+  ProbeRun run = RunProbe(script, {}, kSeconds);
+  ASSERT_FALSE(run.timed_out) << "a call blocked or read without end";
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           "0x80070005",  // the pipe
+                           "0x80070005",  // the link to a device
+                           "0x80070005",  // a device by name
+                           "0x80070005",  // the pipe, for editing
+                           "0x00000000",  // the sample
+                           "0x80070005", "0x80070005", "0x80070005",
+                           "0x00000000 pages=1",  // none of them went in
+                       }));
+}
+
+}  // namespace
+}  // namespace limesifter::standin::testing

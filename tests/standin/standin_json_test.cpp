@@ -1,0 +1,212 @@
+// The stand-in's own JSON reading and writing: the scanner accepts exactly
+// what nlohmann_json accepts (bar the nesting limit), whatever the nesting
+// without recursing, and the printer lays text out as nlohmann_json's dump(2)
+// does while keeping every token as written.
+#include "docuworks/standin/standin_json_scan.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "docuworks/standin/standin_json_print.h"
+
+namespace limesifter::standin {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Whether the scanner takes `text` as one whole JSON value.
+bool Accepts(const std::string& text, int depth = 0, std::string* why = nullptr) {
+  JsonScanner scan(text);
+  std::string_view raw;
+  bool ok = scan.Value(depth, &raw);
+  if (why) *why = scan.error();
+  if (ok && !scan.AtEnd()) {
+    if (why) *why = "text after the value";
+    return false;
+  }
+  return ok;
+}
+
+std::string Printed(const std::string& text) {
+  StringSink sink;
+  JsonPrinter printer(sink);
+  printer.Tokens(text);
+  printer.Finish();
+  return sink.text;
+}
+
+TEST(standinJsonScanner, AcceptsWhatNlohmannJsonAccepts) {
+  const std::string digits308(308, '9');
+  const std::vector<std::string> texts = {
+      // Numbers, and where a double ends.
+      "0", "-0", "-0.0", "12", "1.5", "1.5e10", "1E+2", "1e-2", "0.0e999999",
+      "1e-400", "1e308", "1.7976931348623157e308", "1.7976931348623159e308",
+      "1.8e308", "-1e309", "1e400", "10e307", "0.1e309", "9223372036854775808",
+      "18446744073709551616", digits308, "1" + std::string(308, '0'),
+      "2" + std::string(308, '0'), "1" + std::string(400, '0'),
+      "01", "1.", ".5", "-", "+1", "1e", "1e+", "0x10", "1.5.5",
+      // Strings: escapes, surrogates, UTF-8.
+      "\"\"", "\"plain\"", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\u00e9\"",
+      "\"\\uD83D\\uDE00\"", "\"\\uD800\"", "\"\\uDC00\"", "\"\\uD800\\u0041\"",
+      "\"\\uD800\\\"\"", "\"\\u00\"", "\"\\u00G0\"", "\"\\x\"", "\"tab\there\"",
+      "\"\x01\"", "\"\x7F\"", "\"\xC3\xA9\"", "\"\xE3\x81\x82\"",
+      "\"\xF0\x9F\x98\x80\"", "\"\xC0\x80\"", "\"\xC1\xBF\"", "\"\xE0\x9F\xBF\"",
+      "\"\xED\x9F\xBF\"", "\"\xED\xA0\x80\"", "\"\xF0\x8F\xBF\xBF\"",
+      "\"\xF4\x8F\xBF\xBF\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"",
+      "\"\xFF\"", "\"\xC3\"", "\"\xE3\x81\"", "\"\x80\"", "\"unterminated",
+      "\"an eight-byte run, then \xC3\xA9 past it\"",
+      // Words, containers, blanks, what follows.
+      "true", "false", "null", "tru", "nul", "True", "true false", "  [ ]  ",
+      "{}", "[[]]", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}",
+      "[1 2]", "{\"a\":1 \"b\":2}", "[1]]", "[[1]", "{\"a\":{\"b\":[true]}}",
+      "\t\r\n[\t1\r,\n2 ]", "[1]x", "", "   ", "[\f]",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::string why;
+    bool accepted = Accepts(text, 0, &why);
+    EXPECT_EQ(accepted, Json::accept(text)) << why;
+    if (!accepted) EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST(standinJsonScanner, CountsBracketsUpToTheLimitWithoutRecursing) {
+  auto arrays = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
+  auto objects = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "{\"a\":";
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += "}";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int depth;  // brackets open around it
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"512 arrays", arrays(kMaxJsonDepth), 0, true},
+      {"513 arrays", arrays(kMaxJsonDepth + 1), 0, false},
+      {"512 objects", objects(kMaxJsonDepth), 0, true},
+      {"513 objects", objects(kMaxJsonDepth + 1), 0, false},
+      {"502 inside 10", arrays(kMaxJsonDepth - 10), 10, true},
+      {"503 inside 10", arrays(kMaxJsonDepth - 9), 10, false},
+      {"a scalar inside 512", "1", kMaxJsonDepth, true},
+      {"an empty array inside 512", "[]", kMaxJsonDepth, false},
+      // Deep enough to overflow any stack that followed it.
+      {"a million arrays", arrays(1000000), 0, false},
+      {"a million unclosed", std::string(1000000, '['), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_EQ(Accepts(c.text, c.depth, &why), c.accepted);
+    if (!c.accepted && c.text.back() == ']') {
+      EXPECT_NE(why.find("nested deeper than 512"), std::string::npos) << why;
+    }
+  }
+}
+
+TEST(standinJsonScanner, DecodesStringsAndIntegers) {
+  EXPECT_EQ(DecodeString("\"a\\\"b\\\\c\\/d\\n\""), "a\"b\\c/d\n");
+  EXPECT_EQ(DecodeString("\"\\u00e9\\u3042\\uD83D\\uDE00\""),
+            "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80");
+  EXPECT_TRUE(StringIs("\"type\"", "type"));
+  EXPECT_TRUE(StringIs("\"\\u0074ype\"", "type")) << "escaped, the same name";
+  EXPECT_FALSE(StringIs("\"Type\"", "type"));
+  EXPECT_FALSE(StringIs("\"\\n\"", "\\n")) << "an escape is not its letters";
+  EXPECT_TRUE(StringIs("\"a\\\\b\"", "a\\b"));
+
+  const struct {
+    const char* raw;
+    bool integer;
+    std::int64_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"-0", true, 0},
+      {"12779421", true, 12779421},
+      {"-2147483648", true, -2147483648LL},
+      {"9223372036854775807", true, 9223372036854775807LL},
+      {"-9223372036854775808", true, -9223372036854775807LL - 1},
+      {"9223372036854775808", false, 0},
+      {"1.0", false, 0},
+      {"1e3", false, 0},
+      {"\"1\"", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    std::int64_t value = 77;
+    EXPECT_EQ(IntegerValue(c.raw, &value), c.integer);
+    EXPECT_EQ(value, c.integer ? c.value : 77) << "untouched unless integer";
+  }
+}
+
+TEST(standinJsonPrinter, LaysTextOutAsDumpWithTwoBlanks) {
+  const std::vector<std::string> texts = {
+      R"({"a":1,"b":[1,2,{"c":[]}],"d":{},"e":{"f":null,"g":[[],[[]]]}})",
+      R"([ true , false,"x" ,-1.5 ])",
+      R"({"quote \" inside":"and \\ before the end \\","": ""})",
+      "{\n\t\"spaced\" :\r\n [ 1 ,\n 2 ] }",
+      "[[[[[[1]]]]]]",
+      R"("just a string")",
+      "[]",
+      "\"\xE6\x97\xA5\xE6\x9C\xAC\"",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Printed(text), Json::parse(text).dump(2) + "\n");
+  }
+}
+
+TEST(standinJsonPrinter, KeepsTokensAsWritten) {
+  EXPECT_EQ(Printed(R"({"n":1.50,"big":1E2,"s":"\u00e9\/"})"),
+            "{\n  \"n\": 1.50,\n  \"big\": 1E2,\n  \"s\": \"\\u00e9\\/\"\n}\n");
+}
+
+TEST(standinJsonPrinter, PiecesAndSingleTokensMakeTheSameText) {
+  const std::string whole = R"({"a":[1,{"b":[]},[2,3]],"z":"end"})";
+  StringSink sink;
+  JsonPrinter printer(sink);
+  printer.Tokens("{\"a\":");
+  printer.Open('[');
+  printer.Tokens("1");
+  printer.Comma();
+  printer.Tokens("{\"b\":");
+  printer.Open('[');
+  printer.Close(']');
+  printer.Tokens("}");
+  printer.Comma();
+  printer.Tokens("[2,3]");
+  printer.Close(']');
+  printer.Tokens(",\"z\":\"end\"}");
+  printer.Finish();
+  EXPECT_EQ(sink.text, Printed(whole));
+}
+
+TEST(standinJsonPrinter, LongTextIsHandedOnWhole) {
+  // More than the printer buffers at once.
+  std::string text = "[";
+  for (int i = 0; i < 50000; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+  text += "]";
+  EXPECT_EQ(Printed(text), Json::parse(text).dump(2) + "\n");
+}
+
+TEST(standinJson, RemovingBlanksKeepsStrings) {
+  std::string text = " { \"a b\" : [ 1 , \"x \\\" y\" , \"\\\\\" ] ,\n\t\"c\":true } ";
+  Json before = Json::parse(text);
+  RemoveBlanks(&text);
+  EXPECT_EQ(text, "{\"a b\":[1,\"x \\\" y\",\"\\\\\"],\"c\":true}");
+  EXPECT_EQ(Json::parse(text), before);
+}
+
+}  // namespace
+}  // namespace limesifter::standin

@@ -3,10 +3,9 @@
 namespace limesifter::host {
 namespace {
 
-const OptionSpec* Find(const std::vector<OptionSpec>& specs,
-                       const std::string& name) {
-  for (const OptionSpec& spec : specs) {
-    if (name == spec.name) return &spec;
+const Option* Find(const std::vector<Option>& known, const std::string& name) {
+  for (const Option& option : known) {
+    if (name == option.name) return &option;
   }
   return nullptr;
 }
@@ -19,7 +18,7 @@ std::string Arguments::Value(const std::string& option) const {
 }
 
 bool ParseArguments(const std::vector<std::string>& args,
-                    const std::vector<OptionSpec>& specs, Arguments* parsed,
+                    const std::vector<Option>& known, Arguments* parsed,
                     std::string* error) {
   *parsed = Arguments{};
   bool options_ended = false;
@@ -40,12 +39,12 @@ bool ParseArguments(const std::vector<std::string>& args,
     const std::size_t equals = arg.find('=');
     const bool inline_value = arg.rfind("--", 0) == 0 && equals != std::string::npos;
     const std::string name = inline_value ? arg.substr(0, equals) : arg;
-    const OptionSpec* spec = Find(specs, name);
-    if (spec == nullptr) {
+    const Option* option = Find(known, name);
+    if (option == nullptr) {
       *error = "unknown option '" + name + "'";
       return false;
     }
-    if (spec->value == nullptr) {
+    if (option->value == nullptr) {
       if (inline_value) {
         *error = name + " takes no value";
         return false;
@@ -56,7 +55,7 @@ bool ParseArguments(const std::vector<std::string>& args,
     } else if (i + 1 < args.size()) {
       parsed->options[name] = args[++i];
     } else {
-      *error = name + " needs " + spec->value;
+      *error = name + " needs " + option->value;
       return false;
     }
   }

@@ -9,7 +9,7 @@
 
 namespace limesifter::host {
 
-struct OptionSpec {
+struct Option {
   const char* name;   // "--command"
   const char* value;  // the value's name ("NAME"); null for a flag
 };
@@ -28,7 +28,7 @@ struct Arguments {
 // without its value, or a value given to a flag. An option given twice keeps
 // the last value. A lone "-" is an operand.
 bool ParseArguments(const std::vector<std::string>& args,
-                    const std::vector<OptionSpec>& specs, Arguments* parsed,
+                    const std::vector<Option>& known, Arguments* parsed,
                     std::string* error);
 
 }  // namespace limesifter::host

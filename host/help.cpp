@@ -75,9 +75,9 @@ void PrintWrapped(const std::string& text, const std::string& first,
   if (line_has_words) flush();
 }
 
-std::string OptionColumn(const OptionSpec& spec) {
-  std::string column = std::string("      ") + spec.name;
-  if (spec.value != nullptr) column += std::string(" ") + spec.value;
+std::string OptionColumn(const Option& option) {
+  std::string column = std::string("      ") + option.name;
+  if (option.value != nullptr) column += std::string(" ") + option.value;
   return column;
 }
 
@@ -123,7 +123,7 @@ void PrintSubcommandHelp(const Subcommand& s) {
   PrintWrapped(Expand(s.description), "", "");
   std::vector<std::pair<std::string, std::string>> rows;
   for (const OptionHelp& option : s.options) {
-    rows.emplace_back(OptionColumn(option.spec), option.help);
+    rows.emplace_back(OptionColumn(option.option), option.help);
   }
   rows.emplace_back("  -h, --help", "print this help and exit");
   std::size_t width = 0;

@@ -16,7 +16,7 @@ int RunSubcommand(const Subcommand& subcommand, char* argv0,
                   const std::vector<std::string>& args) {
   Invocation call{argv0, {}};
   std::string error;
-  if (!ParseArguments(args, subcommand.Specs(), &call.args, &error)) {
+  if (!ParseArguments(args, subcommand.KnownOptions(), &call.args, &error)) {
     return UsageError(error + " (see limesifter " + subcommand.name +
                       " --help)");
   }

@@ -2,10 +2,10 @@
 
 namespace limesifter::host {
 
-std::vector<OptionSpec> Subcommand::Specs() const {
-  std::vector<OptionSpec> specs;
-  for (const OptionHelp& option : options) specs.push_back(option.spec);
-  return specs;
+std::vector<Option> Subcommand::KnownOptions() const {
+  std::vector<Option> known;
+  for (const OptionHelp& option : options) known.push_back(option.option);
+  return known;
 }
 
 const std::vector<Subcommand>& Subcommands() {

@@ -10,7 +10,7 @@
 namespace limesifter::host {
 
 struct OptionHelp {
-  OptionSpec spec;
+  Option option;
   const char* help;
 };
 
@@ -26,7 +26,7 @@ struct Subcommand {
   std::vector<OptionHelp> options;  // besides -h and --help
   const char* exit_status;
 
-  std::vector<OptionSpec> Specs() const;
+  std::vector<Option> KnownOptions() const;
 };
 
 const std::vector<Subcommand>& Subcommands();

@@ -21,15 +21,24 @@ seconds=${2:-30}
 shift $(( $# >= 2 ? 2 : 1 ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(standin_document path_split fault_list sqlite_registry dialog_keys)
+  targets=(standin_document standin_index path_split fault_list sqlite_registry
+    dialog_keys)
 fi
 
 # Longest input per target: documents need room for nesting and members.
 max_len() {
   case "$1" in
-    standin_document) echo 16384 ;;
+    standin_document|standin_index) echo 16384 ;;
     sqlite_registry) echo 1024 ;;
     *) echo 4096 ;;
+  esac
+}
+
+# Seeds and dictionary: the library's index reads the same documents.
+seeds_of() {
+  case "$1" in
+    standin_index) echo standin_document ;;
+    *) echo "$1" ;;
   esac
 }
 
@@ -46,12 +55,14 @@ run_target() {
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
     -max_len="$(max_len "$target")" -print_final_stats=1
     -artifact_prefix="$findings/")
-  [ -f "$here/$target.dict" ] && options+=(-dict="$here/$target.dict")
+  local seeds
+  seeds=$(seeds_of "$target")
+  [ -f "$here/$seeds.dict" ] && options+=(-dict="$here/$seeds.dict")
   if [ ! -x "$binary" ]; then
     echo "fuzz: $binary is missing (build the fuzz preset)" >"$log"
     return 1
   fi
-  "$binary" "${options[@]}" "$corpus" "$here/corpus/$target" >"$log" 2>&1
+  "$binary" "${options[@]}" "$corpus" "$here/corpus/$seeds" >"$log" 2>&1
 }
 
 # One line from the end of a target's output.

@@ -19,6 +19,7 @@ native=(
   cmake make g++ pkg-config
   libgtest-dev libsqlite3-dev nlohmann-json3-dev libncurses-dev libpng-dev
   tmux
+  valgrind  # the stand-in library's test that nothing is lost at unload
 )
 # GoogleTest and nlohmann_json serve the Windows build as sources and headers.
 win32=(

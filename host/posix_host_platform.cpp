@@ -41,7 +41,8 @@ const HostDescription& ThisHost() {
       "  LIMESIFTER_PLUGIN    the plug-in module to load\n"
       "  LIMESIFTER_REGISTRY  the profile database (default:\n"
       "                       ${XDG_CONFIG_HOME:-~/.config}/LimeSifter/registry.sqlite3)\n"
-      "  TMP                  where temporary documents are made\n"};
+      "  TMP, TMPDIR          where temporary documents are made (the first that\n"
+      "                       can be written: TMP, TMPDIR, the document's folder, /tmp)\n"};
   return host;
 }
 

@@ -115,7 +115,7 @@ scenario run-usage-error 2 run
 options_on_terminal options-tick-and-ok "Tab Space Enter"
 rm -f "$docs/marked-抽出.xdw"
 scenario run-omitting-markers 0 run "$docs/marked.xdw"
-scenario options-without-terminal 0 options </dev/null
+scenario options-without-terminal 1 options </dev/null
 clone=$("$bin" clone 2>/dev/null)
 scenario clone 0 clone
 scenario run-clone 0 run --command "$clone" "$docs/unmarked.xdw"

@@ -8,6 +8,10 @@
 namespace limesifter::standin {
 namespace {
 
+bool IsBlankByte(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 // What a byte means inside a string token.
 enum ByteClass : unsigned char {
   kPlain,         // printable ASCII other than '"' and '\'
@@ -387,21 +391,26 @@ bool JsonScanner::Value(int depth, std::string_view* raw) {
   return true;
 }
 
-void RemoveBlanks(std::string* valid_json) {
-  std::string& text = *valid_json;
+void RemoveBlanks(std::string* text_in) {
+  std::string& text = *text_in;
+  auto runs_on = [](char c) {  // a byte of a number or a word
+    return !IsBlankByte(c) && c != '"' && c != ',' && c != ':' && c != '[' &&
+           c != ']' && c != '{' && c != '}';
+  };
   std::size_t out = 0;
   for (std::size_t in = 0; in < text.size();) {
     char c = text[in];
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-      ++in;
+    if (IsBlankByte(c)) {
+      while (in < text.size() && IsBlankByte(text[in])) ++in;
+      if (out > 0 && in < text.size() && runs_on(text[out - 1]) &&
+          runs_on(text[in])) {
+        text[out++] = ' ';
+      }
       continue;
     }
-    if (c != '"') {
-      text[out++] = text[in++];
-      continue;
-    }
-    // A string, to its closing quote.
     text[out++] = text[in++];
+    if (c != '"') continue;
+    // A string, to its closing quote.
     while (in < text.size()) {
       char s = text[in++];
       text[out++] = s;

@@ -68,10 +68,11 @@ class JsonScanner {
   std::string error_;
 };
 
-// Valid JSON text without the blanks between its tokens (strings are kept
-// as they are). Only for text already found valid: blanks may be all that
-// keeps two tokens of invalid text apart.
-void RemoveBlanks(std::string* valid_json);
+// The text without the blanks between its tokens (strings are kept as they
+// are); one blank stays between two tokens that would run together (`1 2`,
+// `true false`), so that what was JSON stays the same JSON and what was not
+// stays no JSON.
+void RemoveBlanks(std::string* text);
 
 // The characters a valid string token stands for, escapes decoded.
 std::string DecodeString(std::string_view raw);

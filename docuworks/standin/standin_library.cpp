@@ -65,15 +65,13 @@ struct StandinDocumentLibrary::State {
   // into (the plug-in inserts one extracted page after another, and
   // extracted pages are written indented).
   DwResult LoadForInsertion(const std::string& path, IndexedDocument* out) {
-    IndexedDocument as_read;
-    DwResult loaded = Load(path, false, &as_read);
-    if (DwFailed(loaded)) return loaded;
-    std::string text = *as_read.texts[0];
-    as_read = IndexedDocument();
-    RemoveBlanks(&text);
-    text.shrink_to_fit();
-    std::optional<IndexedDocument> indexed = ReadIndexedDocument(std::move(text));
-    if (!indexed) return kDwFailure;  // cannot be: it was read once
+    std::string bytes;
+    DwResult read = files.Read(path, false, &bytes);
+    if (DwFailed(read)) return read;
+    RemoveBlanks(&bytes);
+    bytes.shrink_to_fit();
+    std::optional<IndexedDocument> indexed = ReadIndexedDocument(std::move(bytes));
+    if (!indexed) return kDwBadFormat;
     *out = std::move(*indexed);
     return 0;
   }

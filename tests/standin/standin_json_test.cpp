@@ -200,12 +200,25 @@ TEST(standinJsonPrinter, LongTextIsHandedOnWhole) {
   EXPECT_EQ(Printed(text), Json::parse(text).dump(2) + "\n");
 }
 
-TEST(standinJson, RemovingBlanksKeepsStrings) {
+TEST(standinJson, RemovingBlanksKeepsWhatIsJsonAndWhatIsNot) {
   std::string text = " { \"a b\" : [ 1 , \"x \\\" y\" , \"\\\\\" ] ,\n\t\"c\":true } ";
   Json before = Json::parse(text);
   RemoveBlanks(&text);
   EXPECT_EQ(text, "{\"a b\":[1,\"x \\\" y\",\"\\\\\"],\"c\":true}");
   EXPECT_EQ(Json::parse(text), before);
+
+  // Tokens that blanks alone keep apart stay apart.
+  const std::string texts[] = {"[1 2]", "[true false]", "[- 1]", "[1 .5]",
+                               "[tru e]", "[1e 5]", "[ 1, 2 ]", "[\"a\" \"b\"]",
+                               "{\"a\" :1 }", "[null\tnull]", "12 "};
+  for (std::string case_text : texts) {
+    SCOPED_TRACE(case_text);
+    bool was_json = Json::accept(case_text);
+    std::string original = case_text;
+    RemoveBlanks(&case_text);
+    EXPECT_EQ(Json::accept(case_text), was_json) << case_text;
+    if (was_json) EXPECT_EQ(Json::parse(case_text), Json::parse(original));
+  }
 }
 
 }  // namespace

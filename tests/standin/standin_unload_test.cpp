@@ -1,6 +1,7 @@
 // What the stand-in library leaves when it is unloaded with a document still
 // open: nothing. The library is loaded and unloaded by a probe of its own
-// (standin_unload_probe.cpp), under valgrind where there is one.
+// (standin_unload_probe.cpp), under valgrind where there is one (in a
+// sanitizer build, under LeakSanitizer instead).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,20 @@
 
 namespace limesifter::standin::testing {
 namespace {
+
+// Under a sanitizer the probe has a leak checker of its own, which valgrind
+// cannot run beside.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 std::string Valgrind() {
   for (const char* folder : {"/usr/bin", "/usr/local/bin"}) {
@@ -39,6 +54,7 @@ TEST(standinUnload, TheDocumentsLeftOpenAreReportedAndFreed) {
   EXPECT_EQ(*lines, opened + "open-at-exit doc=1 path=\"" + document +
                         "\"\nunloaded\n");
 
+  if (kSanitized) return;  // the probe's own leak check passed
   const std::string valgrind = Valgrind();
   if (valgrind.empty()) GTEST_SKIP() << "valgrind is not installed";
   std::vector<std::string> checked = {valgrind, "--quiet", "--leak-check=full",

@@ -66,23 +66,28 @@ report() {  # report NAME EXPECTED STATUS LOG
   failed=$((failed + 1))
 }
 
-# The options dialog on a terminal (tmux), under memcheck: the box is ticked
-# and the dialog closed with OK, which stores option 1.
+# options on a terminal (tmux) of type TERM, under memcheck; KEYS are typed
+# once the dialog shows. With an unknown TERM no dialog can be made: the
+# plug-in answers as always, and the host ends with 0.
 options_on_terminal() {
-  local name=$1 keys=$2
+  local name=$1 term=$2 keys=$3
   n=$((n + 1))
   local log=$work/$n-$name.log status_file=$work/$n.status
   tm new-session -d -s options -x 80 -y 24 -e LANG=C.UTF-8 \
-    "env LIMESIFTER_REGISTRY='$LIMESIFTER_REGISTRY' LIMESIFTER_PLUGIN='$LIMESIFTER_PLUGIN' \
+    "env TERM='$term' LIMESIFTER_REGISTRY='$LIMESIFTER_REGISTRY' \
+     LIMESIFTER_PLUGIN='$LIMESIFTER_PLUGIN' \
      ${memcheck[*]} --log-file='$log' '$bin' options 2>'$log.out'; \
      echo \$? > '$status_file'; exec sleep 120"
   local i
   for ((i = 0; i < 600; i++)); do
-    tm capture-pane -p -t options 2>/dev/null | grep -qF '目印の付箋は抜出さない' && break
+    [ -s "$status_file" ] && break
+    if tm capture-pane -p -t options 2>/dev/null | grep -qF '目印の付箋は抜出さない'; then
+      # shellcheck disable=SC2086
+      tm send-keys -t options $keys
+      break
+    fi
     sleep 0.1
   done
-  # shellcheck disable=SC2086
-  tm send-keys -t options $keys
   for ((i = 0; i < 600; i++)); do [ -s "$status_file" ] && break; sleep 0.1; done
   tm kill-session -t options 2>/dev/null
   report "$name" 0 "$(cat "$status_file" 2>/dev/null || echo "none (timed out)")" "$log"
@@ -112,7 +117,8 @@ for fault in DwExtractPage:1:0x80004005 DwExtractPage:2:0x80070070 \
     run "$docs/marked.xdw"
 done
 scenario run-usage-error 2 run
-options_on_terminal options-tick-and-ok "Tab Space Enter"
+options_on_terminal options-unknown-terminal unknown ""
+options_on_terminal options-tick-and-ok xterm-256color "Tab Space Enter"
 rm -f "$docs/marked-抽出.xdw"
 scenario run-omitting-markers 0 run "$docs/marked.xdw"
 scenario options-without-terminal 1 options </dev/null

@@ -2,7 +2,7 @@
 // C function of the same name.
 #pragma once
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 
 namespace limesifter {
 

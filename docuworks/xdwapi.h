@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 
 #if defined(_WIN32)
 #define DW_API __stdcall

@@ -2,12 +2,13 @@
 
 #include <optional>
 
-#include "extraction/file_system.h"
+#include "core/command_identity.h"
+#include "core/ports/file_system.h"
+#include "core/ports/platform.h"
+#include "core/text/path_split.h"
 #include "extraction/make_temp_name.h"
 #include "extraction/marker_note.h"
 #include "extraction/report_document_error.h"
-#include "plugin/platform.h"
-#include "profile/my_data.h"
 
 namespace limesifter {
 namespace {
@@ -154,10 +155,10 @@ class Extraction {
 }  // namespace
 
 bool ExtractMarkedPages(Platform& platform, const std::string& source_path,
-                        const std::string& folder,
-                        const std::string& base_name,
-                        const std::uint32_t& style) {
-  Extraction extraction(platform, folder + base_name + kOutputSuffix,
+                        std::uint32_t style) {
+  const SplitPath parts = SplitPathMbcs(source_path.c_str());
+  const std::string folder = parts.Folder();
+  Extraction extraction(platform, folder + parts.baseName + kOutputSuffix,
                         MakeTempName(platform.files, folder));
   if (!extraction.OpenSource(source_path)) return false;
   if (extraction.CopyMarkedPages()) extraction.RemoveMarkersIfAsked(style);

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "extraction/file_system.h"
-#include "plugin/path_split.h"
+#include "core/ports/file_system.h"
+#include "core/text/path_split.h"
 
 namespace limesifter {
 namespace {

@@ -1,8 +1,8 @@
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 #include "extraction/extract_marked_pages.h"
 #include "extraction/marker_note.h"
 #include "extraction/report_document_error.h"
-#include "plugin/platform.h"
+#include "core/ports/platform.h"
 
 namespace limesifter {
 

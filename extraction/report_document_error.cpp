@@ -1,6 +1,6 @@
 #include "extraction/report_document_error.h"
 
-#include "plugin/platform.h"
+#include "core/ports/platform.h"
 
 namespace limesifter {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 
 namespace limesifter {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "host/host_text.h"
-#include "plugin/command_identity.h"
+#include "core/command_identity.h"
 
 namespace limesifter::host {
 

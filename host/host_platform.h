@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "profile/registry.h"
+#include "core/ports/registry.h"
 
 namespace limesifter::host {
 

@@ -1,5 +1,5 @@
 #include "host/host_text.h"
-#include "platform/posix/cp932.h"
+#include "core/text/cp932.h"
 
 namespace limesifter::host {
 

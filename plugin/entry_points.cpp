@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "plugin/command_identity.h"
-#include "plugin/platform.h"
-#include "plugin/user_interface.h"
+#include "core/command_identity.h"
+#include "core/ports/module_resources.h"
+#include "core/ports/platform.h"
 
 namespace limesifter {
 
@@ -30,7 +30,7 @@ bool IsOwnCommandName(const char* name) {
 void* GetCommandIcon(Platform& platform, const char* name,
                      std::int32_t size_flag) {
   if (!IsOwnCommandName(name)) return nullptr;
-  return platform.ui.LoadCommandIcon(size_flag != 0);
+  return platform.module.LoadCommandIcon(size_flag != 0);
 }
 
 }  // namespace limesifter

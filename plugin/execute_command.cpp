@@ -3,8 +3,7 @@
 #include <string>
 
 #include "extraction/extract_marked_pages.h"
-#include "plugin/path_split.h"
-#include "plugin/platform.h"
+#include "core/ports/platform.h"
 #include "profile/my_data.h"
 
 namespace limesifter {
@@ -22,10 +21,8 @@ void ExecuteCommand(Platform& platform, const PluginCommandArgs& args) {
   ShowMessage(platform, "Done.");
 }
 
-bool ExecuteOnFile(Platform& platform, const char* path, const MyData& data) {
-  SplitPath parts = SplitPathMbcs(path);
-  return ExtractMarkedPages(platform, path, parts.Folder(), parts.baseName,
-                            data.style);
+void ExecuteOnFile(Platform& platform, const char* path, const MyData& data) {
+  ExtractMarkedPages(platform, path, data.style);
 }
 
 }  // namespace limesifter

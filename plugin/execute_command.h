@@ -14,6 +14,7 @@ struct MyData;
 // order, then says "Done." (not for an empty selection).
 void ExecuteCommand(Platform& platform, const PluginCommandArgs& args);
 
-bool ExecuteOnFile(Platform& platform, const char* path, const MyData& data);
+// One selected file: its marked pages extracted beside it.
+void ExecuteOnFile(Platform& platform, const char* path, const MyData& data);
 
 }  // namespace limesifter

@@ -2,7 +2,7 @@
 
 #include "plugin/entry_points.h"
 #include "plugin/execute_command.h"
-#include "plugin/platform.h"
+#include "core/ports/platform.h"
 #include "profile/profile_editing.h"
 
 // Nothing may leave an export but its answer: an exception from the standard

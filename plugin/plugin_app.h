@@ -1,27 +1,24 @@
-// The module's application object: its instance handle, the source of its own
-// resources, and its application name, the caption of every message box.
+// The module's application object. Module start-up makes it first, from the
+// module's own file; it owns the module's resources, which the platform
+// table hands the core. Nothing reads it but module start-up.
 #pragma once
 
-#include <string>
+#include <memory>
+#include <utility>
+
+#include "core/ports/module_resources.h"
 
 namespace limesifter {
 
 class PluginApp {
  public:
-  static PluginApp& Instance();
+  explicit PluginApp(std::unique_ptr<ModuleResources> resources)
+      : resources_(std::move(resources)) {}
 
-  // Called once at module start-up with the module's file path.
-  void Start(void* instance, const std::string& module_path);
-
-  void* InstanceHandle() const { return instance_; }
-  const std::string& ApplicationName() const { return application_name_; }
+  ModuleResources& Resources() { return *resources_; }
 
  private:
-  void* instance_ = nullptr;
-  std::string application_name_;
+  std::unique_ptr<ModuleResources> resources_;
 };
-
-// "C:\dir\LimeSifter.dll" -> "LimeSifter"; both separators count.
-std::string ApplicationNameFromModulePath(const std::string& module_path);
 
 }  // namespace limesifter

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "plugin/command_identity.h"
-#include "profile/registry.h"
+#include "core/command_identity.h"
+#include "core/ports/registry.h"
 
 namespace limesifter {
 namespace {

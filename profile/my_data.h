@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/command_identity.h"
+
 namespace limesifter {
 
 class Registry;
-
-constexpr std::uint32_t STYLE_OMIT_MARKERS = 1u << 0;
 
 // "Software\...\PLUGGEDIN\LimeSifter\<command name>", the name byte for byte.
 std::string ProfileKeyPath(const std::string& command_name);
@@ -21,6 +21,7 @@ enum class ProfileRead {
   kStoreFailed,  // the store did not answer: access refused, busy, I/O error
 };
 
+// The profile record; the name is the product's own vocabulary, kept as it is.
 struct MyData {
   explicit MyData(Registry& registry) : registry_(registry) {}
 

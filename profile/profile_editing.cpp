@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "plugin/command_identity.h"
-#include "plugin/platform.h"
+#include "core/command_identity.h"
+#include "core/ports/platform.h"
 #include "profile/my_data.h"
 #include "profile/options_dialog.h"
-#include "profile/registry.h"
+#include "core/ports/registry.h"
 
 namespace limesifter {
 

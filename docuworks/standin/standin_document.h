@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 #include "docuworks/standin/standin_format.h"
 
 namespace limesifter::standin {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 
 namespace limesifter::standin {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 #include "docuworks/standin/standin_json_print.h"
 
 namespace limesifter::standin {

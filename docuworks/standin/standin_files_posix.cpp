@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "docuworks/standin/standin_files.h"
-#include "platform/posix/cp932.h"
+#include "core/text/cp932.h"
 
 namespace limesifter::standin {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 
 namespace limesifter::standin {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 #include "docuworks/standin/standin_chunked.h"
 #include "docuworks/standin/standin_format.h"
 #include "docuworks/standin/standin_json_print.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 #include "docuworks/standin/standin_faults.h"
 
 namespace limesifter::standin {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 #include "docuworks/standin/standin_files.h"
 
 namespace limesifter::standin {

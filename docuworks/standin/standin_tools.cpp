@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 #include "docuworks/standin/standin_document.h"
 
 namespace limesifter::standin {

@@ -6,9 +6,6 @@ embed_file(${PROJECT_SOURCE_DIR}/resources/command_icon.ico
   ${PROJECT_BINARY_DIR}/generated/command_icon_ico.cpp kCommandIconIco
   limesifter::posix)
 
-add_library(limesifter_posix_text STATIC ${CMAKE_CURRENT_LIST_DIR}/cp932.cpp)
-target_include_directories(limesifter_posix_text PUBLIC ${PROJECT_SOURCE_DIR})
-
 # The options dialog on the terminal, with ncursesw.
 set(CURSES_NEED_WIDE TRUE)
 find_package(Curses REQUIRED)
@@ -16,8 +13,8 @@ add_library(limesifter_terminal_dialog STATIC
   ${CMAKE_CURRENT_LIST_DIR}/terminal_dialog.cpp)
 target_include_directories(limesifter_terminal_dialog PRIVATE
   ${CURSES_INCLUDE_DIRS})
-target_link_libraries(limesifter_terminal_dialog PUBLIC limesifter_core
-  limesifter_posix_text ${CURSES_LIBRARIES})
+target_link_libraries(limesifter_terminal_dialog PUBLIC limesifter_base
+  ${CURSES_LIBRARIES})
 limesifter_warnings(limesifter_terminal_dialog)
 
 add_library(limesifter_platform STATIC
@@ -25,11 +22,9 @@ add_library(limesifter_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/terminal_message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/native_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix_module_resources.cpp
   ${PROJECT_BINARY_DIR}/generated/command_icon_ico.cpp
 )
-target_link_libraries(limesifter_platform PUBLIC limesifter_core
-  limesifter_posix_text limesifter_terminal_dialog SQLite::SQLite3)
+target_link_libraries(limesifter_platform PUBLIC limesifter_base
+  limesifter_terminal_dialog SQLite::SQLite3)
 limesifter_warnings(limesifter_platform)
-
-# Compiled into the module itself: module start-up and the platform table.
-set(LIMESIFTER_MODULE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/posix_platform.cpp)

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/posix/cp932.h"
+#include "core/text/cp932.h"
 
 namespace limesifter::posix {
 namespace {

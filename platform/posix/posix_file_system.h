@@ -2,7 +2,7 @@
 // system boundary, as Windows' ANSI functions convert them.
 #pragma once
 
-#include "extraction/file_system.h"
+#include "core/ports/file_system.h"
 
 namespace limesifter::posix {
 

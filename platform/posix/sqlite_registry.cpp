@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/lead_byte.h"
+
 namespace limesifter::posix {
 namespace {
 
@@ -73,17 +75,12 @@ RegResult FromSqlite(sqlite3* db, int rc) {
   }
 }
 
-// Code page 932: the bytes that begin a double-byte character.
-bool IsLeadByte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
-}
-
 // Walks `text` by characters; calls emit(first, count) for each, count 1 or 2.
 template <typename Emit>
 void ForEachChar(const char* text, Emit emit) {
   for (const char* p = text; *p != '\0';) {
     std::size_t count =
-        IsLeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0' ? 2 : 1;
+        IsCp932LeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0' ? 2 : 1;
     emit(p, count);
     p += count;
   }

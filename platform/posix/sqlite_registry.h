@@ -21,7 +21,7 @@
 #include <mutex>
 #include <string>
 
-#include "profile/registry.h"
+#include "core/ports/registry.h"
 
 struct sqlite3;
 

@@ -13,8 +13,7 @@
 #include <iterator>
 #include <new>
 
-#include "platform/posix/cp932.h"
-#include "plugin/plugin_app.h"
+#include "core/text/cp932.h"
 
 namespace limesifter::posix {
 namespace {
@@ -577,7 +576,7 @@ DialogOutcome TerminalDialogs::RunOptionsDialog(void* /*parent*/, bool checked) 
     }
     // Said once the screen is gone, where it stays readable.
     if (too_small) {
-      const std::string& caption = PluginApp::Instance().ApplicationName();
+      const std::string& caption = module_.ApplicationName();
       std::fprintf(stderr,
                    "%s%sthe options dialog needs a terminal of %d x %d "
                    "cells; this one is %d x %d\n",

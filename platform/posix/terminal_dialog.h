@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "profile/dialog_keys.h"
-#include "profile/options_dialog.h"
+#include "core/dialog/dialog_keys.h"
+#include "core/ports/module_resources.h"
+#include "core/ports/options_dialog_backend.h"
 
 namespace limesifter::posix {
 
@@ -97,9 +98,15 @@ int CloseBoxColumn(const TerminalLayout& layout);
 // SIGTERM and SIGHUP end the dialog as cancelled; the terminal, the locale
 // and the signal dispositions are restored, then the signal is raised again
 // for the process's own disposition.
+// Its caption on standard error, when the terminal is too small, is the
+// module's application name.
 class TerminalDialogs final : public DialogBackend {
  public:
+  explicit TerminalDialogs(const ModuleResources& module) : module_(module) {}
   DialogOutcome RunOptionsDialog(void* parent, bool checked) override;
+
+ private:
+  const ModuleResources& module_;
 };
 
 }  // namespace limesifter::posix

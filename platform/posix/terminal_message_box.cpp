@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/posix/cp932.h"
-#include "platform/posix/native_icon.h"
+#include "core/text/cp932.h"
 
 namespace limesifter::posix {
 
@@ -13,10 +12,6 @@ void TerminalMessageBox::ShowMessageBox(const std::string& caption,
       Cp932ToUtf8Lossy(caption) + ": " + Cp932ToUtf8Lossy(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
-}
-
-void* TerminalMessageBox::LoadCommandIcon(bool standard_size) {
-  return const_cast<NativeIcon*>(CommandIcon(standard_size));
 }
 
 }  // namespace limesifter::posix

@@ -1,16 +1,15 @@
 // Message boxes of the native build: one line "caption: text" on standard
-// error, in UTF-8; returns at once. Icons are the module's decoded copy.
+// error, in UTF-8; returns at once.
 #pragma once
 
-#include "plugin/user_interface.h"
+#include "core/ports/message_box.h"
 
 namespace limesifter::posix {
 
-class TerminalMessageBox final : public UserInterface {
+class TerminalMessageBox final : public MessageBoxes {
  public:
   void ShowMessageBox(const std::string& caption,
                       const std::string& text) override;
-  void* LoadCommandIcon(bool standard_size) override;
 };
 
 }  // namespace limesifter::posix

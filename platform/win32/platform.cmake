@@ -41,8 +41,9 @@ add_library(limesifter_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win32_message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win32_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win32_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/win32_module_resources.cpp
 )
-target_link_libraries(limesifter_platform PUBLIC limesifter_core advapi32
+target_link_libraries(limesifter_platform PUBLIC limesifter_base advapi32
   user32)
 limesifter_cp932(limesifter_platform)
 limesifter_warnings(limesifter_platform)
@@ -78,15 +79,10 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/limesifter_version.h.in
   ${LIMESIFTER_VERSION_HEADER_DIR}/limesifter_version.h @ONLY)
 include_directories(
   $<$<COMPILE_LANGUAGE:RC>:${LIMESIFTER_VERSION_HEADER_DIR}>)
-set_source_files_properties(${LIMESIFTER_RESOURCE_SCRIPT} PROPERTIES
-  INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/resources
-  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/command_icon.ico;${PROJECT_SOURCE_DIR}/resources/resource_ids.h;${LIMESIFTER_VERSION_HEADER_DIR}/limesifter_version.h")
-
-# Compiled into the module itself: start-up, the platform table, the
-# runtime's last resort, the export list and the resources.
-set(LIMESIFTER_MODULE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/win32_platform.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/module_terminate.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LimeSifter.def
-  ${LIMESIFTER_RESOURCE_SCRIPT}
-)
+# What the script reads, for the targets that compile it (source properties
+# hold per folder: each such folder applies them with this function).
+function(limesifter_resource_script_properties)
+  set_source_files_properties(${LIMESIFTER_RESOURCE_SCRIPT} PROPERTIES
+    INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/resources
+    OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/command_icon.ico;${PROJECT_SOURCE_DIR}/resources/resource_ids.h;${LIMESIFTER_VERSION_HEADER_DIR}/limesifter_version.h")
+endfunction()

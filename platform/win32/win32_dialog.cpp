@@ -1,7 +1,6 @@
 #include "platform/win32/win32_dialog.h"
 
 #include "platform/win32/windows_api.h"
-#include "plugin/plugin_app.h"
 #include "resources/resource_ids.h"
 
 namespace limesifter::win32 {
@@ -78,7 +77,7 @@ DialogOutcome Win32Dialogs::RunOptionsDialog(void* parent, bool checked) {
   Exchange exchange;
   exchange.checked = checked;
   const INT_PTR result = ::DialogBoxParamA(
-      static_cast<HINSTANCE>(PluginApp::Instance().InstanceHandle()),
+      static_cast<HINSTANCE>(module_.InstanceHandle()),
       MAKEINTRESOURCEA(IDD_OPTIONS), static_cast<HWND>(parent),
       OptionsDialogProc, reinterpret_cast<LPARAM>(&exchange));
   DialogOutcome outcome;  // kDialogFailed: -1, or 0 for a parent that is not a window

@@ -3,7 +3,7 @@
 // directory (TMP is the user's own on Windows).
 #pragma once
 
-#include "extraction/file_system.h"
+#include "core/ports/file_system.h"
 
 namespace limesifter::win32 {
 

@@ -1,18 +1,15 @@
-// Message boxes and the command icon on Windows: MessageBoxA owned by the
-// active window's last active pop-up, and icon 3000 of the module's
-// resources.
+// Message boxes on Windows: MessageBoxA owned by the active window's last
+// active pop-up.
 #pragma once
 
-#include "plugin/user_interface.h"
+#include "core/ports/message_box.h"
 
 namespace limesifter::win32 {
 
-class Win32MessageBox final : public UserInterface {
+class Win32MessageBox final : public MessageBoxes {
  public:
   void ShowMessageBox(const std::string& caption,
                       const std::string& text) override;
-  // From the module that PluginApp was started with.
-  void* LoadCommandIcon(bool standard_size) override;
 };
 
 }  // namespace limesifter::win32

@@ -2,7 +2,7 @@
 // current user's hive.
 #pragma once
 
-#include "profile/registry.h"
+#include "core/ports/registry.h"
 
 namespace limesifter::win32 {
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 
 namespace limesifter::testing::contract {
 

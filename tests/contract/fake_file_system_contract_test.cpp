@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/path_split.h"
+#include "core/text/path_split.h"
 #include "tests/contract/file_system_contract.h"
 #include "tests/fakes/fake_file_system.h"
 

@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "extraction/file_system.h"
-#include "plugin/path_split.h"
+#include "core/ports/file_system.h"
+#include "core/text/path_split.h"
 
 namespace limesifter::testing::contract {
 

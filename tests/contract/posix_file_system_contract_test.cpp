@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/cp932.h"
+#include "core/text/cp932.h"
 #include "platform/posix/posix_file_system.h"
 #include "tests/contract/file_system_contract.h"
 #include "tests/contract/posix_scratch.h"

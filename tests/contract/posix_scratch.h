@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/cp932.h"
+#include "core/text/cp932.h"
 
 namespace limesifter::testing::contract {
 

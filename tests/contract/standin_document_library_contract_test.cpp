@@ -19,7 +19,7 @@
 #include "docuworks/standin/standin_instrumented_library.h"
 #include "docuworks/standin/standin_library.h"
 #include "docuworks/standin/standin_memory_files.h"
-#include "platform/posix/cp932.h"
+#include "core/text/cp932.h"
 #include "tests/contract/document_library_contract.h"
 #include "tests/contract/posix_scratch.h"
 

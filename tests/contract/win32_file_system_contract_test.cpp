@@ -12,7 +12,7 @@
 
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"
-#include "plugin/path_split.h"
+#include "core/text/path_split.h"
 #include "tests/contract/file_system_contract.h"
 #include "tests/win32/scratch_folder.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/document_library.h"
-#include "plugin/platform.h"
-#include "plugin/plugin_app.h"
+#include "core/ports/document_library.h"
+#include "core/ports/platform.h"
 #include "tests/fakes/fake_file_system.h"
+#include "tests/fakes/fake_module_resources.h"
 #include "tests/fakes/memory_registry.h"
 #include "tests/fakes/recording_ui.h"
 #include "tests/fakes/scripted_dialogs.h"
@@ -72,10 +72,7 @@ inline int TopLevelLimeNotes(const FakeDocument& doc) {
 
 class CoreTest : public ::testing::Test {
  protected:
-  CoreTest() {
-    PluginApp::Instance().Start(nullptr, "C:\\Plugins\\LimeSifter.dll");
-    files.environment["TMP"] = "C:\\Temp";
-  }
+  CoreTest() { files.environment["TMP"] = "C:\\Temp"; }
 
   void TearDown() override {
     // Whatever happened, nothing is left behind.
@@ -96,7 +93,9 @@ class CoreTest : public ::testing::Test {
   MemoryRegistry registry;
   RecordingUi ui;
   ScriptedDialogs dialogs;
-  Platform platform{documents, registry, ui, files, dialogs};
+  // "LimeSifter", from the module's path, as module start-up makes it.
+  FakeModuleResources module{"C:\\Plugins\\LimeSifter.dll"};
+  Platform platform{documents, registry, ui, files, dialogs, module};
 };
 
 }  // namespace limesifter::testing

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "plugin/command_identity.h"
+#include "core/command_identity.h"
 #include "tests/core/core_fixture.h"
 
 namespace limesifter::testing {
@@ -62,8 +62,8 @@ TEST_F(CommandIconTest, OwnNamesGetTheIconAtTheAskedSize) {
     for (std::int32_t flag : {1, -1, 7, 0}) {
       void* icon = GetCommandIcon(platform, c.name, flag);
       void* expected = !c.recognised ? nullptr
-                       : flag != 0   ? RecordingUi::StandardIcon()
-                                     : RecordingUi::SmallIcon();
+                       : flag != 0   ? FakeModuleResources::StandardIcon()
+                                     : FakeModuleResources::SmallIcon();
       EXPECT_EQ(icon, expected) << (c.name ? c.name : "(null)") << " " << flag;
     }
   }

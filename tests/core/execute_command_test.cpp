@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extraction/report_document_error.h"
-#include "plugin/command_identity.h"
+#include "core/command_identity.h"
 #include "profile/my_data.h"
 #include "tests/core/core_fixture.h"
 

@@ -15,7 +15,7 @@ const std::string kOutput = "C:\\docs\\a-抽出.xdw";
 class ExtractMarkedPagesTest : public CoreTest {
  protected:
   bool Extract(std::uint32_t style = 0) {
-    return ExtractMarkedPages(platform, kSource, "C:\\docs\\", "a", style);
+    return ExtractMarkedPages(platform, kSource, style);
   }
 };
 

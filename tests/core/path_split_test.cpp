@@ -1,4 +1,4 @@
-#include "plugin/path_split.h"
+#include "core/text/path_split.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <utility>
 
-#include "plugin/command_identity.h"
+#include "core/command_identity.h"
 #include "profile/my_data.h"
 #include "tests/core/core_fixture.h"
 

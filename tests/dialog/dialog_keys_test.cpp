@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "profile/dialog_keys.h"
+#include "core/dialog/dialog_keys.h"
 #include "profile/options_dialog.h"
 #include "tests/fakes/scripted_dialogs.h"
 

@@ -14,11 +14,12 @@
 #include <thread>
 
 #include "platform/win32/win32_dialog.h"
+#include "platform/win32/win32_module_resources.h"
 #include "platform/win32/windows_api.h"
-#include "plugin/plugin_app.h"
 #else
 #include <unistd.h>
 
+#include "platform/posix/posix_module_resources.h"
 #include "platform/posix/terminal_dialog.h"
 #endif
 
@@ -66,9 +67,9 @@ int main(int argc, char** argv) {
 
 #ifdef _WIN32
   // The program carries the module's resources.
-  limesifter::PluginApp::Instance().Start(::GetModuleHandleA(nullptr),
-                                          "LimeSifter.dll");
-  limesifter::win32::Win32Dialogs dialogs;
+  limesifter::win32::Win32ModuleResources module(::GetModuleHandleA(nullptr),
+                                                 "LimeSifter.dll");
+  limesifter::win32::Win32Dialogs dialogs(module);
   if (!answer_file.empty()) {
     WriteFile(answer_file + ".pid",
               std::to_string(::GetCurrentProcessId()) + "\n");
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
     });
   }
 #else
-  limesifter::posix::TerminalDialogs dialogs;
+  // No module file: no caption before what the dialog says on its own.
+  limesifter::posix::PosixModuleResources module(nullptr, "");
+  limesifter::posix::TerminalDialogs dialogs(module);
   if (!answer_file.empty()) {
     WriteFile(answer_file + ".pid", std::to_string(::getpid()) + "\n");
   }

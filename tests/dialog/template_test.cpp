@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/cp932.h"
+#include "core/text/cp932.h"
 #include "profile/options_dialog.h"
 
 namespace limesifter {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/posix/terminal_dialog.h"
-#include "profile/options_dialog.h"
+#include "core/ports/options_dialog_backend.h"
 
 namespace limesifter::posix {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/win32/win32_dialog.h"
 #include "platform/win32/windows_api.h"
-#include "plugin/plugin_app.h"
+#include "platform/win32/win32_module_resources.h"
 #include "profile/options_dialog.h"
 #include "resources/resource_ids.h"
 
@@ -178,11 +178,9 @@ struct Case {
 
 class dialogWin32 : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The test program carries the module's resources.
-    PluginApp::Instance().Start(::GetModuleHandleA(nullptr),
-                                "C:\\Plugins\\LimeSifter.dll");
-  }
+  // The test program carries the module's resources.
+  win32::Win32ModuleResources module{::GetModuleHandleA(nullptr),
+                                     "C:\\Plugins\\LimeSifter.dll"};
 };
 
 TEST_F(dialogWin32, UserSessions) {
@@ -221,7 +219,7 @@ TEST_F(dialogWin32, UserSessions) {
        kDialogOk, 0},
   };
   for (const Case& c : cases) {
-    Win32Dialogs dialogs;
+    Win32Dialogs dialogs(module);
     OptionsDialog dialog(dialogs);
     dialog.m_bOmitMarkers = c.member;
     Driver driver;
@@ -250,9 +248,10 @@ TEST_F(dialogWin32, NoDialogLeavesTheMember) {
        reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7FFF0))},
   };
   for (const Failure& c : cases) {
-    PluginApp::Instance().Start(c.module, "C:\\Plugins\\LimeSifter.dll");
+    win32::Win32ModuleResources elsewhere(c.module,
+                                          "C:\\Plugins\\LimeSifter.dll");
     for (std::int32_t member : {0, 1}) {
-      Win32Dialogs dialogs;
+      Win32Dialogs dialogs(elsewhere);
       OptionsDialog dialog(dialogs, c.parent);
       dialog.m_bOmitMarkers = member;
       EXPECT_EQ(dialog.DoModal(), kDialogFailed) << c.name;

@@ -1,6 +1,6 @@
 #include "tests/fakes/fake_file_system.h"
 
-#include "plugin/path_split.h"
+#include "core/text/path_split.h"
 
 namespace limesifter::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "extraction/file_system.h"
+#include "core/ports/file_system.h"
 
 namespace limesifter::testing {
 

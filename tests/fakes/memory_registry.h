@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "profile/registry.h"
+#include "core/ports/registry.h"
 
 namespace limesifter::testing {
 

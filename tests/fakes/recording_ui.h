@@ -4,24 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "plugin/user_interface.h"
+#include "core/ports/message_box.h"
 
 namespace limesifter::testing {
 
-class RecordingUi final : public UserInterface {
+class RecordingUi final : public MessageBoxes {
  public:
   std::vector<std::string> captions;
   std::vector<std::string> texts;
-  int small_icons = 0;
-  int standard_icons = 0;
 
   void ShowMessageBox(const std::string& caption,
                       const std::string& text) override;
-  void* LoadCommandIcon(bool standard_size) override;
-
-  // Stand-ins for the two icon handles.
-  static void* StandardIcon();
-  static void* SmallIcon();
 };
 
 }  // namespace limesifter::testing

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "profile/dialog_keys.h"
-#include "profile/options_dialog.h"
+#include "core/dialog/dialog_keys.h"
+#include "core/ports/options_dialog_backend.h"
 
 namespace limesifter::testing {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "plugin/path_split.h"
+#include "core/text/path_split.h"
 
 namespace limesifter::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 #include "tests/fakes/fake_file_system.h"
 
 namespace limesifter::testing {

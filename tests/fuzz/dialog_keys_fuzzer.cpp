@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "profile/dialog_keys.h"
+#include "core/dialog/dialog_keys.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/path_split.h"
+#include "core/text/path_split.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

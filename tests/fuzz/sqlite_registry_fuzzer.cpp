@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/posix/sqlite_registry.h"
-#include "plugin/path_split.h"
+#include "core/text/path_split.h"
 #include "tests/fakes/memory_registry.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/cp932.h"
+#include "core/text/cp932.h"
 #include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
 #include "tests/host/host_run.h"

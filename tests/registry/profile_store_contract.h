@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "profile/my_data.h"
-#include "profile/registry.h"
+#include "core/ports/registry.h"
 #include "tests/registry/registry_test_support.h"
 
 namespace limesifter::testing {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "profile/registry.h"
+#include "core/ports/registry.h"
 #include "tests/registry/registry_test_support.h"
 
 namespace limesifter::testing {

@@ -18,11 +18,12 @@
 #include <string>
 
 #include "platform/posix/sqlite_registry.h"
-#include "plugin/platform.h"
+#include "core/ports/platform.h"
 #include "profile/my_data.h"
 #include "profile/profile_editing.h"
 #include "tests/contract/posix_scratch.h"
 #include "tests/fakes/fake_file_system.h"
+#include "tests/fakes/fake_module_resources.h"
 #include "tests/fakes/recording_ui.h"
 #include "tests/fakes/scripted_dialogs.h"
 #include "tests/fakes/scripted_document_library.h"
@@ -165,7 +166,8 @@ TEST_P(SqliteLockedSetProfileTest, OnlyOkReplacesTheStoredOption) {
   ScriptedDocumentLibrary documents{files};
   RecordingUi ui;
   ReleasingDialog dialog(holder, c.outcome, c.lock_released_in_dialog);
-  Platform platform{documents, registry, ui, files, dialog};
+  FakeModuleResources module;
+  Platform platform{documents, registry, ui, files, dialog, module};
 
   SetProfile(platform, kCommand);
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "profile/registry.h"
+#include "core/ports/registry.h"
 #include "tests/registry/registry_test_support.h"
 
 namespace limesifter::testing {

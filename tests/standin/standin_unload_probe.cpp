@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "docuworks/document_library.h"
+#include "core/ports/document_library.h"
 
 using limesifter::DwDocument;
 using limesifter::DwOpenMode;

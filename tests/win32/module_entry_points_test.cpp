@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/command_identity.h"
+#include "core/command_identity.h"
 #include "plugin/plugin_command_args.h"
 #include "tests/win32/module_under_test.h"
 

@@ -15,7 +15,7 @@
 #include "docuworks/standin/standin_document.h"
 #include "extraction/extract_marked_pages.h"
 #include "platform/win32/win32_registry.h"
-#include "plugin/command_identity.h"
+#include "core/command_identity.h"
 #include "plugin/plugin_command_args.h"
 #include "profile/my_data.h"
 #include "tests/win32/module_under_test.h"

@@ -6,13 +6,9 @@
 
 #include <cstdint>
 
-namespace limesifter {
+#include "core/ports/options_dialog_backend.h"
 
-// The dialog's answers (the system's IDOK and IDCANCEL), and the failure
-// answer when no dialog could be made.
-inline constexpr std::int32_t kDialogOk = 1;
-inline constexpr std::int32_t kDialogCancel = 2;
-inline constexpr std::int32_t kDialogFailed = -1;
+namespace limesifter {
 
 // The tab stops, in tab order: the default button first.
 enum class OptionsFocus { kOk, kOmitMarkers };

@@ -1,6 +1,6 @@
 // The table of platform operations the core reaches the system through.
-// Exported functions use CurrentPlatform(), which the platform layer that the
-// build compiles provides; tests build a Platform of fakes.
+// Exported functions use CurrentPlatform(), which module start-up provides;
+// tests build a Platform of fakes.
 #pragma once
 
 #include <string>
@@ -9,21 +9,23 @@ namespace limesifter {
 
 class DocumentLibrary;
 class Registry;
-class UserInterface;
+class MessageBoxes;
 class FileSystem;
 class DialogBackend;
+class ModuleResources;
 
 struct Platform {
   DocumentLibrary& documents;
   Registry& registry;
-  UserInterface& ui;
+  MessageBoxes& ui;
   FileSystem& files;
   DialogBackend& dialogs;
+  ModuleResources& module;
 };
 
 Platform& CurrentPlatform();
 
-// Shows one message box with the application name as its caption.
+// Shows one message box with the module's application name as its caption.
 void ShowMessage(Platform& platform, const std::string& text);
 
 }  // namespace limesifter

@@ -5,11 +5,9 @@
 
 #include <string>
 
-namespace limesifter {
+#include "core/text/lead_byte.h"
 
-inline bool IsCp932LeadByte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
+namespace limesifter {
 
 struct SplitPath {
   std::string drive;      // "C:" or empty
@@ -24,5 +22,8 @@ SplitPath SplitPathMbcs(const char* path);
 // True when the last character of `text` is a single-byte '\' or '/'
 // (a trail byte 0x5C of a double-byte character does not count).
 bool EndsWithSeparator(const std::string& text);
+
+// "C:\dir\LimeSifter.dll" -> "LimeSifter"; both separators count.
+std::string ApplicationNameFromModulePath(const std::string& module_path);
 
 }  // namespace limesifter

@@ -1,4 +1,4 @@
-#include "plugin/path_split.h"
+#include "core/text/path_split.h"
 
 namespace limesifter {
 
@@ -51,6 +51,10 @@ bool EndsWithSeparator(const std::string& text) {
     last_was_separator = (c == '\\' || c == '/');
   }
   return last_was_separator;
+}
+
+std::string ApplicationNameFromModulePath(const std::string& module_path) {
+  return SplitPathMbcs(module_path.c_str()).baseName;
 }
 
 }  // namespace limesifter

@@ -1,4 +1,4 @@
-#include "profile/dialog_keys.h"
+#include "core/dialog/dialog_keys.h"
 
 namespace limesifter {
 

@@ -1,14 +1,18 @@
-// The Windows module's platform table and its start-up.
+// The Windows module's start-up and its platform table: the one place that
+// picks the implementation of every port.
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/ports/platform.h"
 #include "docuworks/api_document_library.h"
 #include "platform/win32/win32_dialog.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_message_box.h"
+#include "platform/win32/win32_module_resources.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/windows_api.h"
-#include "plugin/platform.h"
 #include "plugin/plugin_app.h"
 
 namespace limesifter {
@@ -25,6 +29,12 @@ std::string ModulePath(HINSTANCE instance) {
   }
 }
 
+// Made by module start-up, gone at unload after the table that refers to it.
+std::optional<PluginApp>& App() {
+  static std::optional<PluginApp> app;
+  return app;
+}
+
 }  // namespace
 
 Platform& CurrentPlatform() {
@@ -32,8 +42,9 @@ Platform& CurrentPlatform() {
   static win32::Win32Registry registry;
   static win32::Win32MessageBox ui;
   static win32::Win32FileSystem files;
-  static win32::Win32Dialogs dialogs;
-  static Platform platform{documents, registry, ui, files, dialogs};
+  static win32::Win32Dialogs dialogs(App()->Resources());
+  static Platform platform{documents, registry, ui,
+                           files,     dialogs,  App()->Resources()};
   return platform;
 }
 
@@ -45,8 +56,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     ::DisableThreadLibraryCalls(instance);
     try {
-      limesifter::PluginApp::Instance().Start(instance,
-                                              limesifter::ModulePath(instance));
+      limesifter::App().emplace(
+          std::make_unique<limesifter::win32::Win32ModuleResources>(
+              instance, limesifter::ModulePath(instance)));
     } catch (...) {
       return FALSE;  // out of memory at load: the module does not load
     }

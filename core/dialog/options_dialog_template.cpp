@@ -1,7 +1,7 @@
 // Dialog template 6000 as data, for the platforms that draw the dialog
 // themselves (the terminal). A translation unit of its own: the Windows
 // module takes the template from its resources and so never links this.
-#include "profile/options_dialog.h"
+#include "core/ports/options_dialog_backend.h"
 
 namespace limesifter {
 namespace {

@@ -1,9 +1,11 @@
-#include "platform/posix/cp932.h"
+#include "core/text/cp932.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "core/text/lead_byte.h"
 
 namespace limesifter::posix {
 namespace {
@@ -47,10 +49,7 @@ std::string Cp932ToUtf8Lossy(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t width = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) &&
-                           i + 1 < text.size()
-                       ? 2
-                       : 1;
+    size_t width = IsCp932LeadByte(c) && i + 1 < text.size() ? 2 : 1;
     if (auto piece = Cp932ToUtf8(text.substr(i, width))) {
       out += *piece;
     } else {

@@ -21,7 +21,7 @@ add_library(limesifter_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_registry.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/native_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ico_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_module_resources.cpp
   ${PROJECT_BINARY_DIR}/generated/command_icon_ico.cpp
 )

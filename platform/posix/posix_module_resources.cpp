@@ -1,6 +1,6 @@
 #include "platform/posix/posix_module_resources.h"
 
-#include "platform/posix/native_icon.h"
+#include "platform/posix/ico_decoder.h"
 
 namespace limesifter::posix {
 

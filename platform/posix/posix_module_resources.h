@@ -1,5 +1,5 @@
 // The native module's resources: icon 3000 decoded from the .ico embedded in
-// the module (see native_icon.h).
+// the module (see ico_decoder.h).
 #pragma once
 
 #include "core/module_identity.h"

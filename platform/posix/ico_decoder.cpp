@@ -1,4 +1,4 @@
-#include "platform/posix/native_icon.h"
+#include "platform/posix/ico_decoder.h"
 
 #include <cstring>
 
@@ -17,9 +17,19 @@ std::uint16_t Read16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
+NativeIcon Record(const std::optional<IconPixels>& pixels) {
+  NativeIcon record;
+  if (pixels) {
+    record.width = pixels->width;
+    record.height = pixels->height;
+    record.rgba = pixels->rgba.data();
+  }
+  return record;
+}
+
 }  // namespace
 
-std::optional<NativeIcon> DecodeIco(const std::uint8_t* data,
+std::optional<IconPixels> DecodeIco(const std::uint8_t* data,
                                     std::size_t size) {
   if (size < 22 || Read16(data) != 0 || Read16(data + 2) != 1 ||
       Read16(data + 4) < 1) {
@@ -48,7 +58,7 @@ std::optional<NativeIcon> DecodeIco(const std::uint8_t* data,
   const std::size_t and_at = xor_at + xor_stride * height;
   if (and_at + and_stride * height > image_size) return std::nullopt;
 
-  NativeIcon icon;
+  IconPixels icon;
   icon.width = width;
   icon.height = height;
   icon.rgba.resize(static_cast<std::size_t>(width) * height * 4);
@@ -72,8 +82,8 @@ std::optional<NativeIcon> DecodeIco(const std::uint8_t* data,
   return icon;
 }
 
-NativeIcon ScaleDown(const NativeIcon& icon, int width, int height) {
-  NativeIcon scaled;
+IconPixels ScaleDown(const IconPixels& icon, int width, int height) {
+  IconPixels scaled;
   scaled.width = width;
   scaled.height = height;
   scaled.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
@@ -103,13 +113,16 @@ NativeIcon ScaleDown(const NativeIcon& icon, int width, int height) {
 }
 
 const NativeIcon* CommandIcon(bool standard_size) {
-  static const std::optional<NativeIcon> standard =
+  static const std::optional<IconPixels> standard =
       DecodeIco(kCommandIconIco, kCommandIconIcoSize);
-  static const std::optional<NativeIcon> small =
-      standard ? std::optional<NativeIcon>(ScaleDown(*standard, 16, 16))
+  static const std::optional<IconPixels> small =
+      standard ? std::optional<IconPixels>(ScaleDown(*standard, 16, 16))
                : std::nullopt;
-  const std::optional<NativeIcon>& icon = standard_size ? standard : small;
-  return icon ? &*icon : nullptr;
+  // The records handed out point into the pixels above.
+  static const NativeIcon standard_record = Record(standard);
+  static const NativeIcon small_record = Record(small);
+  const NativeIcon& record = standard_size ? standard_record : small_record;
+  return record.rgba != nullptr ? &record : nullptr;
 }
 
 }  // namespace limesifter::posix

@@ -15,6 +15,8 @@
 # (build/asan, build/native, build/fuzz), or PREFIXasan, PREFIXnative and
 # PREFIXfuzz with --build-prefix. Each mode runs even when an earlier one
 # failed; the script fails when any did. Installs what is missing first.
+# Installing, configuring and building are quiet: their output goes to
+# build/hardening-build.log, shown when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +35,24 @@ while [ $# -gt 0 ]; do
 done
 [ ${#modes[@]} -gt 0 ] || modes=(asan valgrind fuzz)
 
-scripts/install-deps.sh hardening
+log=build/hardening-build.log
+mkdir -p build
+: >"$log"
+quietly() {
+  if ! "$@" >>"$log" 2>&1; then
+    echo "hardening: failed: $*; its output:" >&2
+    cat "$log" >&2
+    return 1
+  fi
+}
+# CTest's lines without its "Start" lines and the dots that pad the names.
+one_line_per_test() {
+  sed -u -E -e '/^ +Start +[0-9]+: /d' \
+    -e 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: [^ ]+) \.+ */\1  /'
+}
+
+echo "hardening: packages (output in $log)"
+quietly scripts/install-deps.sh hardening || exit 1
 
 jobs=$(nproc)
 build_dir() { if [ -n "$prefix" ]; then echo "$prefix$1"; else echo "build/$1"; fi; }
@@ -43,22 +62,22 @@ build_dir() { if [ -n "$prefix" ]; then echo "$prefix$1"; else echo "build/$1"; 
 run_asan() {
   local dir
   dir=$(build_dir asan)
-  cmake --preset asan -B "$dir" &&
-    cmake --build "$dir" --parallel "$jobs" &&
-    ctest --preset asan --test-dir "$dir" --parallel "$jobs"
+  quietly cmake --preset asan -B "$dir" &&
+    quietly cmake --build "$dir" --parallel "$jobs" &&
+    ctest --preset asan --test-dir "$dir" --parallel "$jobs" | one_line_per_test
 }
 run_valgrind() {
   local dir
   dir=$(build_dir native)
-  cmake --preset native -B "$dir" &&
-    cmake --build "$dir" --parallel "$jobs" &&
+  quietly cmake --preset native -B "$dir" &&
+    quietly cmake --build "$dir" --parallel "$jobs" &&
     tests/sanitizers/host_under_valgrind.sh "$dir"
 }
 run_fuzz() {
   local dir
   dir=$(build_dir fuzz)
-  cmake --preset fuzz -B "$dir" &&
-    cmake --build "$dir" --parallel "$jobs" --target limesifter_fuzzers &&
+  quietly cmake --preset fuzz -B "$dir" &&
+    quietly cmake --build "$dir" --parallel "$jobs" --target limesifter_fuzzers &&
     tests/fuzz/run.sh "$dir" "$seconds"
 }
 

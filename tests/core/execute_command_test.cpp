@@ -30,22 +30,22 @@ class ExecuteCommandTest : public CoreTest {
 
 TEST_F(ExecuteCommandTest, HandlesEveryFileThenSaysDone) {
   SetStyle(CommandTitle, 0);
-  files.files["C:\\docs\\a.xdw"] = Document(3, {2});
-  files.files["C:\\docs\\b.xdw"] = Document(2, {1, 2});
+  Put("C:\\docs\\a.xdw", Document(3, {2}));
+  Put("C:\\docs\\b.xdw", Document(2, {1, 2}));
 
   Run(CommandTitle, {"C:\\docs\\a.xdw", "C:\\docs\\b.xdw"});
 
   EXPECT_EQ(ui.texts, (std::vector<std::string>{"Done."}));
-  EXPECT_EQ(Contents(files.files["C:\\docs\\a-抽出.xdw"]),
+  EXPECT_EQ(Contents(Read("C:\\docs\\a-抽出.xdw")),
             (std::vector<std::string>{"p2"}));
-  EXPECT_EQ(Contents(files.files["C:\\docs\\b-抽出.xdw"]),
+  EXPECT_EQ(Contents(Read("C:\\docs\\b-抽出.xdw")),
             (std::vector<std::string>{"p1", "p2"}));
 }
 
 TEST_F(ExecuteCommandTest, TheSecondFileFailingDoesNotStopTheThird) {
   SetStyle(CommandTitle, 0);
-  files.files["C:\\docs\\one.xdw"] = Document(1, {1});
-  files.files["C:\\docs\\three.xdw"] = Document(1, {1});
+  Put("C:\\docs\\one.xdw", Document(1, {1}));
+  Put("C:\\docs\\three.xdw", Document(1, {1}));
 
   Run(CommandTitle,
       {"C:\\docs\\one.xdw", "C:\\docs\\two.xdw", "C:\\docs\\three.xdw"});
@@ -61,25 +61,25 @@ TEST_F(ExecuteCommandTest, TheSecondFileFailingDoesNotStopTheThird) {
 }
 
 TEST_F(ExecuteCommandTest, AMissingProfileIsReportedAndMarkersStay) {
-  files.files["C:\\docs\\a.xdw"] = Document(2, {1});
+  Put("C:\\docs\\a.xdw", Document(2, {1}));
 
   Run("LimeSifter03", {"C:\\docs\\a.xdw"});
 
   EXPECT_EQ(ui.texts, (std::vector<std::string>{
                           "Error: failed to get mydata for LimeSifter03",
                           "Done."}));
-  EXPECT_EQ(TopLevelLimeNotes(files.files["C:\\docs\\a-抽出.xdw"]), 1);
+  EXPECT_EQ(TopLevelLimeNotes(Read("C:\\docs\\a-抽出.xdw")), 1);
 }
 
 TEST_F(ExecuteCommandTest, TheStyleIsReadOnceAndServesEveryFile) {
   SetStyle("LimeSifter01", STYLE_OMIT_MARKERS);
-  files.files["C:\\docs\\a.xdw"] = Document(2, {1});
-  files.files["C:\\docs\\b.xdw"] = Document(2, {2});
+  Put("C:\\docs\\a.xdw", Document(2, {1}));
+  Put("C:\\docs\\b.xdw", Document(2, {2}));
 
   Run("LimeSifter01", {"C:\\docs\\a.xdw", "C:\\docs\\b.xdw"});
 
-  EXPECT_EQ(TopLevelLimeNotes(files.files["C:\\docs\\a-抽出.xdw"]), 0);
-  EXPECT_EQ(TopLevelLimeNotes(files.files["C:\\docs\\b-抽出.xdw"]), 0);
+  EXPECT_EQ(TopLevelLimeNotes(Read("C:\\docs\\a-抽出.xdw")), 0);
+  EXPECT_EQ(TopLevelLimeNotes(Read("C:\\docs\\b-抽出.xdw")), 0);
 }
 
 TEST_F(ExecuteCommandTest, NoFilesMeansNoDoneButTheProfileIsStillRead) {
@@ -99,8 +99,8 @@ TEST_F(ExecuteCommandTest, NoFilesMeansNoDoneButTheProfileIsStillRead) {
 TEST_F(ExecuteCommandTest, TheOutputIsNamedAfterTheSourcesBaseName) {
   SetStyle(CommandTitle, 0);
   files.directories.insert("C:\\ソフト\\");
-  files.files["C:\\ソフト\\報告.b.doc"] = Document(1, {1});
-  files.files["C:\\docs\\.xdw"] = Document(1, {1});
+  Put("C:\\ソフト\\報告.b.doc", Document(1, {1}));
+  Put("C:\\docs\\.xdw", Document(1, {1}));
 
   Run(CommandTitle, {"C:\\ソフト\\報告.b.doc", "C:\\docs\\.xdw"});
 
@@ -118,7 +118,7 @@ TEST_F(ExecuteCommandTest, ALongPathKeepsItsWholeFolderAndBaseName) {
   folder += "\\" + std::string(120, 'd') + "\\";
   const std::string base(200, 'b');
   files.directories.insert(folder);
-  files.files[folder + base + ".xdw"] = Document(3, {1, 3});
+  Put(folder + base + ".xdw", Document(3, {1, 3}));
   const std::string source = folder + base + ".xdw";
 
   Run(CommandTitle, {source.c_str()});
@@ -126,7 +126,7 @@ TEST_F(ExecuteCommandTest, ALongPathKeepsItsWholeFolderAndBaseName) {
   EXPECT_EQ(ui.texts, (std::vector<std::string>{"Done."}));
   const std::string output = folder + base + "-抽出.xdw";
   ASSERT_TRUE(HasFile(output));
-  EXPECT_EQ(Contents(files.files[output]), (std::vector<std::string>{"p1", "p3"}));
+  EXPECT_EQ(Contents(Read(output)), (std::vector<std::string>{"p1", "p3"}));
   EXPECT_EQ(files.files.size(), 2u) << "nothing written elsewhere";
 }
 

@@ -1,8 +1,9 @@
-// An in-memory file system: documents are files, directories are names (a
-// folder is found with or without a separator at its end).
+// An in-memory file system: files are their bytes under their paths,
+// directories are names (a folder is found with or without a separator at its
+// end). The core tests' documents live here too (FakeDocumentFiles), so that
+// what the document library writes is what the plug-in deletes.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,22 +14,6 @@
 
 namespace limesifter::testing {
 
-struct FakeAnnotation {
-  std::int32_t type = 0;
-  std::optional<std::uint32_t> fillColor;  // absent: no "%FillColor"
-  std::vector<FakeAnnotation> children;
-  std::string label;  // lets tests tell annotations apart
-};
-
-struct FakePage {
-  std::string content;
-  std::vector<FakeAnnotation> annotations;
-};
-
-struct FakeDocument {
-  std::vector<FakePage> pages;
-};
-
 // The platform rule for temporary directories the fake follows (see
 // FileSystem::TempDirectoryCandidates); Windows unless a test says otherwise.
 enum class TempRule { kWindows, kPosix };
@@ -37,7 +22,7 @@ class FakeFileSystem final : public FileSystem {
  public:
   FakeFileSystem();
 
-  std::map<std::string, FakeDocument> files;
+  std::map<std::string, std::string> files;  // path -> bytes
   std::set<std::string> directories;
   std::map<std::string, std::string> environment;
   std::string current_directory = "C:\\work";

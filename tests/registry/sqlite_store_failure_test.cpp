@@ -26,7 +26,8 @@
 #include "tests/fakes/fake_module_resources.h"
 #include "tests/fakes/recording_ui.h"
 #include "tests/fakes/scripted_dialogs.h"
-#include "tests/fakes/scripted_document_library.h"
+#include "docuworks/standin/standin_library.h"
+#include "tests/fakes/fake_document_files.h"
 #include "tests/registry/profile_store_contract.h"
 
 namespace limesifter::testing {
@@ -163,7 +164,8 @@ TEST_P(SqliteLockedSetProfileTest, OnlyOkReplacesTheStoredOption) {
   ExclusiveHolder holder(file_);
   SqliteRegistry registry(file_, kShortWaitMs);
   FakeFileSystem files;
-  ScriptedDocumentLibrary documents{files};
+  FakeDocumentFiles document_files{files};
+  standin::StandinDocumentLibrary documents{document_files};
   RecordingUi ui;
   ReleasingDialog dialog(holder, c.outcome, c.lock_released_in_dialog);
   FakeModuleResources module;

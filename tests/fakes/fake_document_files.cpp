@@ -1,0 +1,53 @@
+#include "tests/fakes/fake_document_files.h"
+
+#include <utility>
+
+#include "core/text/path_split.h"
+#include "docuworks/standin/standin_json_print.h"
+
+namespace limesifter::testing {
+namespace {
+
+std::string Written(const standin::FileWriter& write) {
+  standin::StringSink sink;
+  write(sink);
+  return std::move(sink.text);
+}
+
+}  // namespace
+
+DwResult FakeDocumentFiles::CheckFolderOf(const std::string& path) {
+  std::string folder = SplitPathMbcs(path.c_str()).Folder();
+  if (!folder.empty() && !files_.IsDirectory(folder)) return kDwFileNotFound;
+  return 0;
+}
+
+DwResult FakeDocumentFiles::Read(const std::string& path, bool,
+                                 std::string* bytes) {
+  if (path.empty()) return kDwBadName;
+  if (files_.IsDirectory(path)) return kDwCannotOpen;
+  auto found = files_.files.find(path);
+  if (found == files_.files.end()) return kDwFileNotFound;
+  *bytes = found->second;
+  return 0;
+}
+
+DwResult FakeDocumentFiles::Create(const std::string& path,
+                                   const standin::FileWriter& write) {
+  if (path.empty()) return kDwBadName;
+  if (files_.Exists(path)) return kDwFileExists;
+  if (DwResult r = CheckFolderOf(path)) return r;
+  files_.files[path] = Written(write);
+  return 0;
+}
+
+DwResult FakeDocumentFiles::Replace(const std::string& path,
+                                    const standin::FileWriter& write) {
+  if (path.empty()) return kDwBadName;
+  if (files_.IsDirectory(path)) return kDwCannotOpen;
+  if (DwResult r = CheckFolderOf(path)) return r;
+  files_.files[path] = Written(write);
+  return 0;
+}
+
+}  // namespace limesifter::testing

@@ -80,8 +80,8 @@ class CoreDocumentsEnv {
 };
 
 using CoreDocumentsEnvs = ::testing::Types<CoreDocumentsEnv>;
-INSTANTIATE_TYPED_TEST_SUITE_P(CoreDocuments, DocumentLibraryContract,
-                               CoreDocumentsEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(CoreDocumentsContract,
+                               DocumentLibraryContract, CoreDocumentsEnvs);
 
 }  // namespace
 }  // namespace limesifter::testing::contract

@@ -90,6 +90,7 @@ TEST_F(ExtractMarkedPagesTest, APageWithTwoMarkersIsCopiedOnceAndLosesBoth) {
   ASSERT_EQ(out[1].annotations[2].children.size(), 1u);
   EXPECT_EQ(out[1].annotations[2].children[0].label, "nested");
   EXPECT_EQ(documents.CallCount(Operation::kRemoveAnnotation), 3u);
+  EXPECT_TRUE(ui.texts.empty());
   // The source is only read.
   EXPECT_EQ(TopLevelLimeNotes(Read(kSource)), 3);
 }

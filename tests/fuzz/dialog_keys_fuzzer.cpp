@@ -21,8 +21,8 @@ using limesifter::OptionsDialogState;
 using limesifter::OptionsFocus;
 
 constexpr DialogInput kInputs[] = {
-    DialogInput::kTab,    DialogInput::kShiftTab, DialogInput::kSpace,
-    DialogInput::kEnter,  DialogInput::kEscape,   DialogInput::kClose,
+    DialogInput::kTab,     DialogInput::kShiftTab, DialogInput::kSpace,
+    DialogInput::kEnter,   DialogInput::kEscape,   DialogInput::kClose,
     DialogInput::kClickOk, DialogInput::kClickBox,
 };
 constexpr std::size_t kInputCount = sizeof kInputs / sizeof kInputs[0];
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const DialogInput input = kInputs[data[i] % kInputCount];
     const OptionsDialogState before = state;
     state = ApplyInput(before, input);
-    trace += " -[" + std::to_string(data[i] % kInputCount) + "]-> " + Shown(state);
+    trace +=
+        " -[" + std::to_string(data[i] % kInputCount) + "]-> " + Shown(state);
 
     if (before.Closed()) {
       FUZZ_CHECK(state == before, trace);

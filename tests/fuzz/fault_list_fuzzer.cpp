@@ -13,11 +13,11 @@
 
 namespace {
 
+using limesifter::fuzz::Escaped;
 using limesifter::standin::Fault;
 using limesifter::standin::Operation;
 using limesifter::standin::OperationName;
 using limesifter::standin::ParseFaultList;
-using limesifter::fuzz::Escaped;
 
 bool Same(const std::vector<Fault>& a, const std::vector<Fault>& b) {
   if (a.size() != b.size()) return false;
@@ -35,10 +35,12 @@ bool Same(const std::vector<Fault>& a, const std::vector<Fault>& b) {
 std::string Entry(const Fault& fault, bool decimal) {
   char result[32];
   if (decimal) {
-    std::snprintf(result, sizeof result, "%ld", static_cast<long>(fault.result));
+    std::snprintf(result, sizeof result, "%ld",
+                  static_cast<long>(fault.result));
   } else {
-    std::snprintf(result, sizeof result, "0x%08X",
-                  static_cast<unsigned>(static_cast<std::uint32_t>(fault.result)));
+    std::snprintf(
+        result, sizeof result, "0x%08X",
+        static_cast<unsigned>(static_cast<std::uint32_t>(fault.result)));
   }
   return std::string(OperationName(fault.operation)) + ":" +
          std::to_string(fault.call) + ":" + result;

@@ -37,9 +37,9 @@ inline std::string Escaped(const std::string& bytes) {
 
 // FUZZ_CHECK(condition, detail): `detail` (a std::string expression) is only
 // made when the condition fails.
-#define FUZZ_CHECK(condition, detail)                                    \
-  do {                                                                   \
-    if (!(condition)) {                                                  \
+#define FUZZ_CHECK(condition, detail)                                     \
+  do {                                                                    \
+    if (!(condition)) {                                                   \
       ::limesifter::fuzz::Fail(__FILE__, __LINE__, #condition, (detail)); \
-    }                                                                    \
+    }                                                                     \
   } while (false)

@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const SplitPath parts = SplitPathMbcs(path.c_str());
   const std::string shown = "path \"" + Escaped(path) + "\": " + Shown(parts);
 
-  FUZZ_CHECK(parts.drive + parts.directory + parts.baseName + parts.extension ==
-                 path,
-             shown);
+  FUZZ_CHECK(
+      parts.drive + parts.directory + parts.baseName + parts.extension == path,
+      shown);
 
   // Every part starts on a character of the whole path: none cuts a
   // double-byte character in two.
@@ -88,22 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(!HasCharacter(parts.extension, separator), shown);
   }
   FUZZ_CHECK(parts.extension.empty() || parts.extension[0] == '.', shown);
-  FUZZ_CHECK(parts.extension.empty() ||
-                 !HasCharacter(parts.extension.substr(1), '.'),
-             shown);
+  FUZZ_CHECK(
+      parts.extension.empty() || !HasCharacter(parts.extension.substr(1), '.'),
+      shown);
   // A dot in the file name always starts an extension.
-  FUZZ_CHECK(!parts.extension.empty() ||
-                 !HasCharacter(parts.baseName, '.'),
+  FUZZ_CHECK(!parts.extension.empty() || !HasCharacter(parts.baseName, '.'),
              shown);
 
   // The folder alone splits into the same drive and directory; the file
   // name alone (unless it looks like a drive) into the same base name and
   // extension.
   const SplitPath folder = SplitPathMbcs(parts.Folder().c_str());
-  FUZZ_CHECK(folder.drive == parts.drive && folder.directory == parts.directory &&
+  FUZZ_CHECK(folder.drive == parts.drive &&
+                 folder.directory == parts.directory &&
                  folder.baseName.empty() && folder.extension.empty(),
              shown + " then " + Shown(folder));
-  const SplitPath file = SplitPathMbcs((parts.baseName + parts.extension).c_str());
+  const SplitPath file =
+      SplitPathMbcs((parts.baseName + parts.extension).c_str());
   if (file.drive.empty()) {
     FUZZ_CHECK(file.directory.empty() && file.baseName == parts.baseName &&
                    file.extension == parts.extension,

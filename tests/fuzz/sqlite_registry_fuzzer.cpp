@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/sqlite_registry.h"
 #include "core/text/path_split.h"
+#include "platform/posix/sqlite_registry.h"
 #include "tests/fakes/memory_registry.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -36,16 +36,30 @@ constexpr RegResult kNoAccess = 998;
 // '\' (ソ, 表) or an ASCII letter (ア is 83 41), a lone lead byte.
 const char* const kPieces[] = {
     "Software\\FujiXerox\\MPM3\\MPWS\\PLUGGEDIN",
-    "SOFTWARE\\fujixerox\\mpm3\\mpws\\pluggedin", "LimeSifter",
-    "LimeSifter01", "a", "A", "b", "\\", "\\\\", "\x83\x5c", "\x95\x5c",
-    "\x83\x41", "\x83\x61", "\x81", "style", "Style", "",
+    "SOFTWARE\\fujixerox\\mpm3\\mpws\\pluggedin",
+    "LimeSifter",
+    "LimeSifter01",
+    "a",
+    "A",
+    "b",
+    "\\",
+    "\\\\",
+    "\x83\x5c",
+    "\x95\x5c",
+    "\x83\x41",
+    "\x83\x61",
+    "\x81",
+    "style",
+    "Style",
+    "",
 };
 constexpr std::size_t kPieceCount = sizeof kPieces / sizeof kPieces[0];
 
 // Takes the input apart byte by byte; past its end every read is 0.
 class Input {
  public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  Input(const std::uint8_t* data, std::size_t size)
+      : data_(data), size_(size) {}
   bool empty() const { return at_ >= size_; }
   std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
   std::uint32_t Word() {
@@ -122,16 +136,36 @@ class Run {
 
   void Step(Input& in) {
     switch (in.Byte() % 10) {
-      case 0: Open(in); break;
-      case 1: Create(in); break;
-      case 2: Close(in); break;
-      case 3: Set(in); break;
-      case 4: Query(in); break;
-      case 5: DeleteValue(in); break;
-      case 6: DeleteKey(in); break;
-      case 7: Exclusive(); break;
-      case 8: MissingPointers(in); break;
-      case 9: OtherSpelling(in); break;
+      case 0:
+        Open(in);
+        break;
+      case 1:
+        Create(in);
+        break;
+      case 2:
+        Close(in);
+        break;
+      case 3:
+        Set(in);
+        break;
+      case 4:
+        Query(in);
+        break;
+      case 5:
+        DeleteValue(in);
+        break;
+      case 6:
+        DeleteKey(in);
+        break;
+      case 7:
+        Exclusive();
+        break;
+      case 8:
+        MissingPointers(in);
+        break;
+      case 9:
+        OtherSpelling(in);
+        break;
     }
     FUZZ_CHECK(sqlite_.OpenHandleCount() == open_.size(),
                Log("open keys: " + std::to_string(sqlite_.OpenHandleCount()) +
@@ -150,7 +184,9 @@ class Run {
   }
 
  private:
-  std::string Log(const std::string& what) const { return what + "; calls:" + log_; }
+  std::string Log(const std::string& what) const {
+    return what + "; calls:" + log_;
+  }
   void Note(const std::string& call) { log_ += "\n    " + call; }
 
   // Both registries answered alike.
@@ -163,9 +199,12 @@ class Run {
 
   static RegAccess AccessOf(std::uint8_t byte) {
     switch (byte % 3) {
-      case 0: return RegAccess::kRead;
-      case 1: return RegAccess::kSetValue;
-      default: return RegAccess::kAllAccess;
+      case 0:
+        return RegAccess::kRead;
+      case 1:
+        return RegAccess::kSetValue;
+      default:
+        return RegAccess::kAllAccess;
     }
   }
 
@@ -176,14 +215,16 @@ class Run {
     return closed_.empty() ? KeyPair{} : closed_.back();
   }
 
-  void Opened(RegResult result, RegKey sqlite, RegKey memory, RegAccess access) {
+  void Opened(RegResult result, RegKey sqlite, RegKey memory,
+              RegAccess access) {
     if (result == 0) open_.push_back({sqlite, memory, access});
   }
 
   void CheckBadPath(const std::string& path, RegResult result,
                     const std::string& call) {
     if (!path.empty() && path[0] == '\\') {
-      FUZZ_CHECK(result == kBadPathname, Log(call + " of a path with a leading separator"));
+      FUZZ_CHECK(result == kBadPathname,
+                 Log(call + " of a path with a leading separator"));
     }
   }
 
@@ -192,7 +233,8 @@ class Run {
     const RegAccess access = AccessOf(in.Byte());
     const bool null_path = path.empty() && (in.Byte() & 1);
     const char* p = null_path ? nullptr : path.c_str();
-    const std::string call = "OpenKey(" + (null_path ? "null" : "\"" + Escaped(path) + "\"") + ")";
+    const std::string call =
+        "OpenKey(" + (null_path ? "null" : "\"" + Escaped(path) + "\"") + ")";
     Note(call);
     RegKey s = 0, m = 0;
     const RegResult rs = sqlite_.OpenKey(p, access, &s);
@@ -246,7 +288,8 @@ class Run {
     if (shape == 0) size = 0;
     if (shape == 1) size += 1;
     const std::string call = "SetValue(\"" + Escaped(storage) + "\", type " +
-                             std::to_string(type) + ", " + std::to_string(size) +
+                             std::to_string(type) + ", " +
+                             std::to_string(size) +
                              (data == nullptr ? " bytes at null)" : " bytes)");
     Note(call);
     const RegResult rs = sqlite_.SetValue(pair.sqlite, name, type, data, size);
@@ -280,10 +323,12 @@ class Run {
     const bool with_size = (shape & 2) == 0;
     const bool with_type = (shape & 4) != 0;
     const std::uint32_t capacity = in.Byte() % 71;
-    std::vector<std::uint8_t> s_data(capacity + 8, 0x5A), m_data(capacity + 8, 0x5A);
+    std::vector<std::uint8_t> s_data(capacity + 8, 0x5A),
+        m_data(capacity + 8, 0x5A);
     std::uint32_t s_size = capacity, m_size = capacity;
     std::uint32_t s_type = 0xDEAD, m_type = 0xDEAD;
-    const std::string call = "QueryValue(\"" + Escaped(storage) + "\", buffer " +
+    const std::string call = "QueryValue(\"" + Escaped(storage) +
+                             "\", buffer " +
                              (with_buffer ? std::to_string(capacity) : "none") +
                              (with_size ? "" : ", no size") + ")";
     Note(call);
@@ -327,13 +372,15 @@ class Run {
     const std::string path = in.Text();
     const bool null_path = path.empty() && (in.Byte() & 1);
     const char* p = null_path ? nullptr : path.c_str();
-    const std::string call = "DeleteKey(" + (null_path ? "null" : "\"" + Escaped(path) + "\"") + ")";
+    const std::string call =
+        "DeleteKey(" + (null_path ? "null" : "\"" + Escaped(path) + "\"") + ")";
     Note(call);
     const RegResult rs = sqlite_.DeleteKey(p);
     Same(rs, memory_.DeleteKey(p), call);
     CheckBadPath(path, rs, call);
     if (null_path) FUZZ_CHECK(rs == kInvalidParameter, Log(call));
-    if (!null_path && path.empty()) FUZZ_CHECK(rs == 5, Log(call + ": the root"));
+    if (!null_path && path.empty())
+      FUZZ_CHECK(rs == 5, Log(call + ": the root"));
   }
 
   // Only the SQLite registry holds a lock; the fake just counts sections.
@@ -353,10 +400,12 @@ class Run {
     const std::string path = in.Text();
     const std::string shown = "\"" + Escaped(path) + "\"";
     Note("OpenKey/CreateKey(" + shown + ") without a key pointer");
-    const RegResult open = sqlite_.OpenKey(path.c_str(), AccessOf(in.Byte()), nullptr);
+    const RegResult open =
+        sqlite_.OpenKey(path.c_str(), AccessOf(in.Byte()), nullptr);
     const RegResult create = sqlite_.CreateKey(path.c_str(), nullptr);
-    FUZZ_CHECK(open == kInvalidParameter && create == kInvalidParameter,
-               Log("answers " + std::to_string(open) + ", " + std::to_string(create)));
+    FUZZ_CHECK(
+        open == kInvalidParameter && create == kInvalidParameter,
+        Log("answers " + std::to_string(open) + ", " + std::to_string(create)));
   }
 
   // A key opens under another spelling of its path, as the same key.
@@ -364,11 +413,15 @@ class Run {
     const std::string path = in.Text();
     if (path.empty() || path[0] == '\\') return;
     const std::string other = SameKeyOtherwise(path);
-    Note("OpenKey(\"" + Escaped(path) + "\") and as \"" + Escaped(other) + "\"");
+    Note("OpenKey(\"" + Escaped(path) + "\") and as \"" + Escaped(other) +
+         "\"");
     RegKey first = 0, second = 0;
-    const RegResult a = sqlite_.OpenKey(path.c_str(), RegAccess::kAllAccess, &first);
-    const RegResult b = sqlite_.OpenKey(other.c_str(), RegAccess::kAllAccess, &second);
-    FUZZ_CHECK(a == b, Log("answers " + std::to_string(a) + ", " + std::to_string(b)));
+    const RegResult a =
+        sqlite_.OpenKey(path.c_str(), RegAccess::kAllAccess, &first);
+    const RegResult b =
+        sqlite_.OpenKey(other.c_str(), RegAccess::kAllAccess, &second);
+    FUZZ_CHECK(a == b,
+               Log("answers " + std::to_string(a) + ", " + std::to_string(b)));
     if (a != 0 || b != 0) {
       if (a == 0) sqlite_.CloseKey(first);
       if (b == 0) sqlite_.CloseKey(second);
@@ -377,18 +430,21 @@ class Run {
     // What is written through one is read through the other (a value of a
     // name of its own, unless the input made one so named).
     std::uint32_t existing = 0;
-    if (sqlite_.QueryValue(first, "same key?", nullptr, nullptr, &existing) != 2) {
+    if (sqlite_.QueryValue(first, "same key?", nullptr, nullptr, &existing) !=
+        2) {
       sqlite_.CloseKey(first);
       sqlite_.CloseKey(second);
       return;
     }
     const std::uint8_t mark[] = {in.Byte(), in.Byte()};
-    FUZZ_CHECK(sqlite_.SetValue(first, "same key?", 3, mark, 2) == 0, Log("set"));
+    FUZZ_CHECK(sqlite_.SetValue(first, "same key?", 3, mark, 2) == 0,
+               Log("set"));
     std::uint8_t read[2] = {};
     std::uint32_t size = 2;
-    FUZZ_CHECK(sqlite_.QueryValue(second, "SAME KEY?", nullptr, read, &size) == 0 &&
-                   size == 2 && read[0] == mark[0] && read[1] == mark[1],
-               Log("not the same key"));
+    FUZZ_CHECK(
+        sqlite_.QueryValue(second, "SAME KEY?", nullptr, read, &size) == 0 &&
+            size == 2 && read[0] == mark[0] && read[1] == mark[1],
+        Log("not the same key"));
     FUZZ_CHECK(sqlite_.DeleteValue(second, "same key?") == 0, Log("delete"));
     FUZZ_CHECK(sqlite_.CloseKey(first) == 0 && sqlite_.CloseKey(second) == 0,
                Log("close"));

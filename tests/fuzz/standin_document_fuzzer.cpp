@@ -4,11 +4,10 @@
 // it says why.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "docuworks/standin/standin_document.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -83,17 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const auto again = ParseDocument(written, &again_reason);
   FUZZ_CHECK(again.has_value(), "its own file text is refused (" +
                                     again_reason + "): " + Escaped(written));
-  FUZZ_CHECK(SerializeDocument(*again) == written,
-             "file text changes when read and written again: " +
-                 Escaped(written) + " became " +
-                 Escaped(SerializeDocument(*again)));
+  FUZZ_CHECK(
+      SerializeDocument(*again) == written,
+      "file text changes when read and written again: " + Escaped(written) +
+          " became " + Escaped(SerializeDocument(*again)));
 
   if (is_json && !survey.duplicate_member) {
     const Json read_back = Json::parse(written, nullptr, false);
-    FUZZ_CHECK(!read_back.is_discarded(), "file text is not JSON: " + Escaped(written));
+    FUZZ_CHECK(!read_back.is_discarded(),
+               "file text is not JSON: " + Escaped(written));
     FUZZ_CHECK(read_back == Json::parse(text),
-               "the file text holds other JSON than " + Escaped(text) +
-                   ": " + Escaped(written));
+               "the file text holds other JSON than " + Escaped(text) + ": " +
+                   Escaped(written));
   }
   return 0;
 }

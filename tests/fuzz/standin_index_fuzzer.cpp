@@ -8,12 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "docuworks/standin/standin_document.h"
 #include "docuworks/standin/standin_index.h"
@@ -96,7 +95,8 @@ std::optional<std::uint32_t> ExpectedInteger(const Json& attributes,
   if (found->is_number_integer()) {
     auto value = found->get<std::int64_t>();
     if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max())) {
+        value > static_cast<std::int64_t>(
+                    std::numeric_limits<std::uint32_t>::max())) {
       return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
@@ -132,12 +132,13 @@ class Check {
       for (const std::string& name : names) {
         FUZZ_CHECK(IntegerAttribute(document, index, name) ==
                        ExpectedInteger(attributes, name),
-                   "attribute \"" + Escaped(name) + "\" of " + attributes.dump() +
-                       ": " + shown_);
+                   "attribute \"" + Escaped(name) + "\" of " +
+                       attributes.dump() + ": " + shown_);
       }
       auto children = object.find("children");
       if (children == object.end()) {
-        FUZZ_CHECK(entry.children.count == 0, "children without a member: " + shown_);
+        FUZZ_CHECK(entry.children.count == 0,
+                   "children without a member: " + shown_);
       } else {
         List(document, entry.children, *children);
       }
@@ -146,9 +147,9 @@ class Check {
 
   void Equal(const std::string& written, const Json& expected,
              const std::string& what) {
-    FUZZ_CHECK(Read(written) == expected,
-               what + " of " + shown_ + " is " + Escaped(written) +
-                   ", not " + Escaped(expected.dump()));
+    FUZZ_CHECK(Read(written) == expected, what + " of " + shown_ + " is " +
+                                              Escaped(written) + ", not " +
+                                              Escaped(expected.dump()));
   }
 
  private:
@@ -183,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Json& pages = json["pages"];
   Check check(text);
 
-  FUZZ_CHECK(document->PageCount() == pages.size(), "page count: " + Escaped(text));
+  FUZZ_CHECK(document->PageCount() == pages.size(),
+             "page count: " + Escaped(text));
   for (std::size_t p = 0; p < document->PageCount(); ++p) {
     check.List(*document, document->pages[document->PageAt(p)].top,
                pages[p]["annotations"]);
@@ -206,8 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     RemoveAnnotation(changed, changed.Item(top, 0), &removed);
     Json expected = json;
     expected["pages"][p]["annotations"].erase(0);
-    check.Equal(Written(changed), expected, "removing the first annotation of page " +
-                                                std::to_string(p));
+    check.Equal(Written(changed), expected,
+                "removing the first annotation of page " + std::to_string(p));
     break;
   }
   for (std::uint32_t a = 0; a < document->annotations.size(); ++a) {
@@ -217,9 +219,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::vector<std::size_t> path;
     for (std::uint32_t at = a; at != kNoAnnotation;) {
       const AnnotationEntry& step = document->annotations[at];
-      const AnnotationList list = step.parent == kNoAnnotation
-                                      ? document->pages[step.page].top
-                                      : document->annotations[step.parent].children;
+      const AnnotationList list =
+          step.parent == kNoAnnotation
+              ? document->pages[step.page].top
+              : document->annotations[step.parent].children;
       std::size_t position = 0;
       while (document->Item(list, position) != at) ++position;
       path.push_back(position);
@@ -250,10 +253,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Json spliced = Json::array();
     for (std::size_t p = 0; p < before; ++p) spliced.push_back(pages[p]);
     for (const Json& page : pages) spliced.push_back(page);
-    for (std::size_t p = before; p < pages.size(); ++p) spliced.push_back(pages[p]);
+    for (std::size_t p = before; p < pages.size(); ++p)
+      spliced.push_back(pages[p]);
     expected["pages"] = spliced;
-    check.Equal(Written(target), expected, "inserting its pages at " +
-                                               std::to_string(before));
+    check.Equal(Written(target), expected,
+                "inserting its pages at " + std::to_string(before));
   }
   return 0;
 }

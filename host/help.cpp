@@ -5,10 +5,7 @@
 #include <string>
 
 #include "host/host_platform.h"
-
-#ifndef LIMESIFTER_VERSION
-#error "the build passes LIMESIFTER_VERSION, the project's version"
-#endif
+#include "limesifter_version.h"
 
 namespace limesifter::host {
 namespace {
@@ -137,6 +134,6 @@ void PrintSubcommandHelp(const Subcommand& s) {
   PrintWrapped(std::string("Exit status: ") + s.exit_status, "", "");
 }
 
-void PrintVersion() { std::printf("limesifter %s\n", LIMESIFTER_VERSION); }
+void PrintVersion() { std::printf("limesifter %s\n", LIMESIFTER_VERSION_TEXT); }
 
 }  // namespace limesifter::host

@@ -15,7 +15,6 @@ target_include_directories(limesifter_terminal_dialog PRIVATE
   ${CURSES_INCLUDE_DIRS})
 target_link_libraries(limesifter_terminal_dialog PUBLIC limesifter_base
   ${CURSES_LIBRARIES})
-limesifter_warnings(limesifter_terminal_dialog)
 
 add_library(limesifter_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_system.cpp
@@ -27,4 +26,3 @@ add_library(limesifter_platform STATIC
 )
 target_link_libraries(limesifter_platform PUBLIC limesifter_base
   limesifter_terminal_dialog SQLite::SQLite3)
-limesifter_warnings(limesifter_platform)

@@ -45,8 +45,7 @@ add_library(limesifter_platform STATIC
 )
 target_link_libraries(limesifter_platform PUBLIC limesifter_base advapi32
   user32)
-limesifter_cp932(limesifter_platform)
-limesifter_warnings(limesifter_platform)
+target_link_libraries(limesifter_platform PRIVATE limesifter_cp932)
 
 # The import library of xdwapi.dll, made from the ordinals alone: the module
 # names no function of it. dlltool names symbols after the library's path, so
@@ -74,9 +73,6 @@ set(LIMESIFTER_XDWAPI_LINK limesifter_xdwapi_import)
 # project's, in the build. Every target that compiles the script (the module,
 # test programs) finds that header.
 set(LIMESIFTER_RESOURCE_SCRIPT ${PROJECT_SOURCE_DIR}/resources/LimeSifter.rc)
-set(LIMESIFTER_VERSION_HEADER_DIR ${PROJECT_BINARY_DIR}/generated/version)
-configure_file(${PROJECT_SOURCE_DIR}/resources/limesifter_version.h.in
-  ${LIMESIFTER_VERSION_HEADER_DIR}/limesifter_version.h @ONLY)
 include_directories(
   $<$<COMPILE_LANGUAGE:RC>:${LIMESIFTER_VERSION_HEADER_DIR}>)
 # What the script reads, for the targets that compile it (source properties

@@ -87,7 +87,8 @@ class FakeEnv {
 
 using FakeEnvs = ::testing::Types<FakeEnv<TempRule::kWindows>,
                                   FakeEnv<TempRule::kPosix>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(contractFake, FileSystemContract, FakeEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(FakeFileSystemContract,
+                               FileSystemContract, FakeEnvs);
 
 }  // namespace
 }  // namespace limesifter::testing::contract

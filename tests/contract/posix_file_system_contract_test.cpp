@@ -17,7 +17,7 @@
 #include "core/text/cp932.h"
 #include "platform/posix/posix_file_system.h"
 #include "tests/contract/file_system_contract.h"
-#include "tests/contract/posix_scratch.h"
+#include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing::contract {
 namespace {
@@ -89,7 +89,8 @@ class PosixEnv {
 };
 
 using PosixEnvs = ::testing::Types<PosixEnv>;
-INSTANTIATE_TYPED_TEST_SUITE_P(contractPosix, FileSystemContract, PosixEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(PosixFileSystemContract,
+                               FileSystemContract, PosixEnvs);
 
 }  // namespace
 }  // namespace limesifter::testing::contract

@@ -21,7 +21,7 @@
 #include "docuworks/standin/standin_memory_files.h"
 #include "core/text/cp932.h"
 #include "tests/contract/document_library_contract.h"
-#include "tests/contract/posix_scratch.h"
+#include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing::contract {
 namespace {
@@ -163,8 +163,8 @@ class MemoryStandInEnv {
 
 using StandInEnvs =
     ::testing::Types<StandInEnv, InProcessStandInEnv, MemoryStandInEnv>;
-INSTANTIATE_TYPED_TEST_SUITE_P(contractStandIn, DocumentLibraryContract,
-                               StandInEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(StandinDocumentLibraryContract,
+                               DocumentLibraryContract, StandInEnvs);
 
 }  // namespace
 }  // namespace limesifter::testing::contract

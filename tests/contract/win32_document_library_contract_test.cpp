@@ -14,7 +14,7 @@
 #include "docuworks/standin/standin_document.h"
 #include "platform/win32/windows_api.h"
 #include "tests/contract/document_library_contract.h"
-#include "tests/win32/scratch_folder.h"
+#include "tests/support/win32_scratch_folder.h"
 
 namespace limesifter::testing::contract {
 namespace {
@@ -113,8 +113,8 @@ class Win32StandInEnv {
 };
 
 using Win32StandInEnvs = ::testing::Types<Win32StandInEnv>;
-INSTANTIATE_TYPED_TEST_SUITE_P(contractWin32StandIn, DocumentLibraryContract,
-                               Win32StandInEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32StandinDocumentLibraryContract,
+                               DocumentLibraryContract, Win32StandInEnvs);
 
 }  // namespace
 }  // namespace limesifter::testing::contract

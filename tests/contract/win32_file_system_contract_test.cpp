@@ -14,7 +14,7 @@
 #include "platform/win32/windows_api.h"
 #include "core/text/path_split.h"
 #include "tests/contract/file_system_contract.h"
-#include "tests/win32/scratch_folder.h"
+#include "tests/support/win32_scratch_folder.h"
 
 namespace limesifter::testing::contract {
 namespace {
@@ -105,7 +105,8 @@ class Win32Env {
 };
 
 using Win32Envs = ::testing::Types<Win32Env>;
-INSTANTIATE_TYPED_TEST_SUITE_P(contractWin32, FileSystemContract, Win32Envs);
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32FileSystemContract,
+                               FileSystemContract, Win32Envs);
 
 }  // namespace
 }  // namespace limesifter::testing::contract

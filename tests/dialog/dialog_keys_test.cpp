@@ -25,12 +25,12 @@ OptionsDialogState Closed(F focus, bool checked, std::int32_t result) {
   return {focus, checked, result};
 }
 
-TEST(dialogKeys, OpensWithFocusOnOkAndTheBoxAsGiven) {
+TEST(DialogKeysTest, OpensWithFocusOnOkAndTheBoxAsGiven) {
   EXPECT_EQ(OpenOptionsDialog(true), Open(F::kOk, true));
   EXPECT_EQ(OpenOptionsDialog(false), Open(F::kOk, false));
 }
 
-TEST(dialogKeys, EachInputFromEachState) {
+TEST(DialogKeysTest, EachInputFromEachState) {
   const StepCase cases[] = {
       // Tab and Shift-Tab move between the two tab stops only.
       {Open(F::kOk, false), I::kTab, Open(F::kOmitMarkers, false)},
@@ -79,7 +79,7 @@ struct SequenceCase {
   std::int32_t member_after;
 };
 
-TEST(dialogKeys, KeySequencesThroughTheDialog) {
+TEST(DialogKeysTest, KeySequencesThroughTheDialog) {
   const SequenceCase cases[] = {
       {"Esc keeps a set member", 1, {I::kEscape}, kDialogCancel, 1},
       {"Space on OK confirms as shown", 1, {I::kSpace}, kDialogOk, 1},

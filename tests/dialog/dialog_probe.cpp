@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     });
   }
 #else
+  (void)close_after;  // a terminal dialog is closed by its keys
   // No module file: no caption before what the dialog says on its own.
   limesifter::posix::PosixModuleResources module(nullptr, "");
   limesifter::posix::TerminalDialogs dialogs(module);

@@ -8,7 +8,7 @@
 namespace limesifter::testing {
 namespace {
 
-TEST(dialogExchange, StartsUnsetAndShowsTheMember) {
+TEST(DialogExchangeTest, StartsUnsetAndShowsTheMember) {
   ScriptedDialogs backend(DialogOutcome{kDialogCancel, false});
   OptionsDialog dialog(backend);
   EXPECT_EQ(dialog.m_bOmitMarkers, 0);
@@ -20,7 +20,7 @@ TEST(dialogExchange, StartsUnsetAndShowsTheMember) {
   EXPECT_EQ(backend.runs(), 2);
 }
 
-TEST(dialogExchange, ParentGoesToThePlatform) {
+TEST(DialogExchangeTest, ParentGoesToThePlatform) {
   int window = 0;
   ScriptedDialogs with_parent(DialogOutcome{kDialogCancel, false});
   OptionsDialog(with_parent, &window).DoModal();
@@ -39,7 +39,7 @@ struct OutcomeCase {
   std::int32_t member_after;
 };
 
-TEST(dialogExchange, OnlyOkStoresTheBox) {
+TEST(DialogExchangeTest, OnlyOkStoresTheBox) {
   const OutcomeCase cases[] = {
       {"OK checked", 0, {kDialogOk, true}, kDialogOk, 1},
       {"OK unchecked", 1, {kDialogOk, false}, kDialogOk, 0},

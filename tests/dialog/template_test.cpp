@@ -82,7 +82,7 @@ std::string Utf8(const char* cp932) {
   return posix::Cp932ToUtf8(cp932).value_or("<not CP932>");
 }
 
-TEST(dialogTemplate, MatchesTheResourceScript) {
+TEST(DialogTemplateTest, MatchesTheResourceScript) {
   const RcDialog rc =
       ReadOptionsDialog(std::string(LIMESIFTER_SOURCE_DIR) + "/resources/LimeSifter.rc");
   const DialogTemplate& core = OptionsDialogTemplate();
@@ -105,7 +105,7 @@ TEST(dialogTemplate, MatchesTheResourceScript) {
   }
 }
 
-TEST(dialogTemplate, TabOrderStartsWithTheDefaultButton) {
+TEST(DialogTemplateTest, TabOrderStartsWithTheDefaultButton) {
   const DialogTemplate& core = OptionsDialogTemplate();
   ASSERT_GE(core.controlCount, 2u);
   EXPECT_EQ(core.controls[0].kind, ControlKind::kDefPushButton);

@@ -14,7 +14,7 @@ namespace limesifter::posix {
 namespace {
 
 // wcwidth knows full-width characters only in a locale that has them.
-class dialogTerminalLayout : public ::testing::Test {
+class TerminalLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
@@ -38,7 +38,7 @@ std::string Join(const std::vector<std::wstring>& lines) {
   return out + "|";
 }
 
-TEST_F(dialogTerminalLayout, DialogUnitsToCells) {
+TEST_F(TerminalLayoutTest, DialogUnitsToCells) {
   struct Case {
     int x, y, width, height;
     CellRect cells;
@@ -57,14 +57,14 @@ TEST_F(dialogTerminalLayout, DialogUnitsToCells) {
   }
 }
 
-TEST_F(dialogTerminalLayout, WidthOfTexts) {
+TEST_F(TerminalLayoutTest, WidthOfTexts) {
   EXPECT_EQ(TextWidth(L"OK"), 2);
   EXPECT_EQ(TextWidth(L"目印の付箋"), 10);
   EXPECT_EQ(TextWidth(L"プラグイン オプション"), 21);
   EXPECT_EQ(TextWidth(L""), 0);
 }
 
-TEST_F(dialogTerminalLayout, WrapsAsALeftAlignedStatic) {
+TEST_F(TerminalLayoutTest, WrapsAsALeftAlignedStatic) {
   struct Case {
     const wchar_t* text;
     int width;
@@ -107,7 +107,7 @@ TEST_F(dialogTerminalLayout, WrapsAsALeftAlignedStatic) {
   }
 }
 
-TEST_F(dialogTerminalLayout, TheOptionsTemplateOnATerminal) {
+TEST_F(TerminalLayoutTest, TheOptionsTemplateOnATerminal) {
   const TerminalLayout layout = LayOutDialog(OptionsDialogTemplate());
   struct Expected {
     CellRect rect;
@@ -139,7 +139,7 @@ TEST_F(dialogTerminalLayout, TheOptionsTemplateOnATerminal) {
 }
 
 // A template of its own for the rules the options template does not reach.
-TEST_F(dialogTerminalLayout, RoomForTextsInOtherTemplates) {
+TEST_F(TerminalLayoutTest, RoomForTextsInOtherTemplates) {
   const DialogControl controls[] = {
       // A label with a control to its right runs on only up to it.
       {ControlKind::kAutoCheckBox, 10, "abcdefghijkl", 4, 8, 24, 8},
@@ -173,7 +173,7 @@ TEST_F(dialogTerminalLayout, RoomForTextsInOtherTemplates) {
   EXPECT_EQ(layout.height, 9);
 }
 
-TEST_F(dialogTerminalLayout, KeysToInputs) {
+TEST_F(TerminalLayoutTest, KeysToInputs) {
   struct Case {
     int key;
     std::optional<DialogInput> input;
@@ -191,7 +191,7 @@ TEST_F(dialogTerminalLayout, KeysToInputs) {
   }
 }
 
-TEST_F(dialogTerminalLayout, ClicksToInputs) {
+TEST_F(TerminalLayoutTest, ClicksToInputs) {
   const TerminalLayout layout = LayOutDialog(OptionsDialogTemplate());
   struct Case {
     int col, row;

@@ -176,14 +176,14 @@ struct Case {
   std::int32_t member_after;
 };
 
-class dialogWin32 : public ::testing::Test {
+class Win32DialogTest : public ::testing::Test {
  protected:
   // The test program carries the module's resources.
   win32::Win32ModuleResources module{::GetModuleHandleA(nullptr),
                                      "C:\\Plugins\\LimeSifter.dll"};
 };
 
-TEST_F(dialogWin32, UserSessions) {
+TEST_F(Win32DialogTest, UserSessions) {
   const Case cases[] = {
       {"opened with 1 shows it, OK keeps 1", 1,
        {{Act::kCentred}, {Act::kCheckedIs, 1}, {Act::kFocusIs, IDOK},
@@ -235,7 +235,7 @@ TEST_F(dialogWin32, UserSessions) {
   }
 }
 
-TEST_F(dialogWin32, NoDialogLeavesTheMember) {
+TEST_F(Win32DialogTest, NoDialogLeavesTheMember) {
   struct Failure {
     const char* name;
     HINSTANCE module;  // where the template is looked for

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "core/text/cp932.h"
+#include "limesifter_version.h"
 #include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
 #include "tests/host/host_run.h"
@@ -295,7 +296,7 @@ TEST_F(HostEndToEndTest, HelpAndVersionGoToStandardOutputAndDoNothingElse) {
 
   HostResult version = Host({"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "limesifter " LIMESIFTER_VERSION "\n");
+  EXPECT_EQ(version.out, "limesifter " LIMESIFTER_VERSION_TEXT "\n");
   EXPECT_EQ(version.err, "");
 }
 

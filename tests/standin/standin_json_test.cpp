@@ -69,7 +69,9 @@ TEST(standinJsonScanner, AcceptsWhatNlohmannJsonAccepts) {
     std::string why;
     bool accepted = Accepts(text, 0, &why);
     EXPECT_EQ(accepted, Json::accept(text)) << why;
-    if (!accepted) EXPECT_FALSE(why.empty());
+    if (!accepted) {
+      EXPECT_FALSE(why.empty());
+    }
   }
 }
 
@@ -217,7 +219,9 @@ TEST(standinJson, RemovingBlanksKeepsWhatIsJsonAndWhatIsNot) {
     std::string original = case_text;
     RemoveBlanks(&case_text);
     EXPECT_EQ(Json::accept(case_text), was_json) << case_text;
-    if (was_json) EXPECT_EQ(Json::parse(case_text), Json::parse(original));
+    if (was_json) {
+      EXPECT_EQ(Json::parse(case_text), Json::parse(original));
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "limesifter_version.h"
 #include "resources/resource_ids.h"
 #include "tests/win32/module_under_test.h"
 
@@ -269,7 +270,11 @@ TEST_F(ModuleResourcesTest, TheCommandIconIsOne32By32ImageOf16Colours) {
   EXPECT_EQ(header.biBitCount, 4);
 }
 
-TEST(ModuleVersionTest, IsVersion1004InAJapaneseBlock) {
+// The version is project()'s, as the build's version header spells it.
+TEST(ModuleVersionTest, IsTheProjectVersionInAJapaneseBlock) {
+  const unsigned version[] = {LIMESIFTER_VERSION_BINARY};
+  const DWORD version_ms = version[0] << 16 | version[1];
+  const DWORD version_ls = version[2] << 16 | version[3];
   const std::string path = ModulePath();
   DWORD ignored = 0;
   DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
@@ -283,10 +288,10 @@ TEST(ModuleVersionTest, IsVersion1004InAJapaneseBlock) {
                                reinterpret_cast<void**>(&fixed), &length));
   ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000004u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000004u);
+  EXPECT_EQ(fixed->dwFileVersionMS, version_ms);
+  EXPECT_EQ(fixed->dwFileVersionLS, version_ls);
+  EXPECT_EQ(fixed->dwProductVersionMS, version_ms);
+  EXPECT_EQ(fixed->dwProductVersionLS, version_ls);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 
   WORD* translation = nullptr;
@@ -303,7 +308,7 @@ TEST(ModuleVersionTest, IsVersion1004InAJapaneseBlock) {
     ASSERT_TRUE(::VerQueryValueA(info.data(), key.c_str(),
                                  reinterpret_cast<void**>(&text), &length))
         << name;
-    EXPECT_STREQ(text, "1.0.0.4") << name;
+    EXPECT_STREQ(text, LIMESIFTER_VERSION_TEXT) << name;
   }
 }
 

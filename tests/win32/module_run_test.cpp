@@ -19,7 +19,7 @@
 #include "plugin/plugin_command_args.h"
 #include "profile/my_data.h"
 #include "tests/win32/module_under_test.h"
-#include "tests/win32/scratch_folder.h"
+#include "tests/support/win32_scratch_folder.h"
 
 namespace limesifter::testing {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "extraction/make_temp_name.h"
 #include "platform/win32/windows_api.h"
-#include "tests/win32/scratch_folder.h"
+#include "tests/support/win32_scratch_folder.h"
 
 namespace limesifter::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "platform/win32/windows_api.h"
-#include "tests/registry/profile_store_contract.h"
-#include "tests/registry/registry_contract.h"
+#include "tests/contract/profile_store_contract.h"
+#include "tests/contract/registry_contract.h"
 
 namespace limesifter::testing {
 namespace {
@@ -78,9 +78,11 @@ struct Win32Env {
 };
 
 using Win32Envs = ::testing::Types<Win32Env>;
-INSTANTIATE_TYPED_TEST_SUITE_P(win32_registry, RegistryContract, Win32Envs);
-INSTANTIATE_TYPED_TEST_SUITE_P(win32_registry, RegistryCodePage932, Win32Envs);
-INSTANTIATE_TYPED_TEST_SUITE_P(win32_registry, ProfileStoreOverRegistry,
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32RegistryContract,
+                               RegistryContract, Win32Envs);
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32RegistryContract,
+                               RegistryCodePage932, Win32Envs);
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32RegistryContract, ProfileStoreOverRegistry,
                                Win32Envs);
 
 class Win32RegistryTest : public ::testing::Test {

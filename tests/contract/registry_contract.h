@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/ports/registry.h"
-#include "tests/registry/registry_test_support.h"
+#include "tests/contract/registry_test_support.h"
 
 namespace limesifter::testing {
 

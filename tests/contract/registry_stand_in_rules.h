@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/ports/registry.h"
-#include "tests/registry/registry_test_support.h"
+#include "tests/contract/registry_test_support.h"
 
 namespace limesifter::testing {
 

@@ -13,7 +13,7 @@
 
 #include "profile/my_data.h"
 #include "core/ports/registry.h"
-#include "tests/registry/registry_test_support.h"
+#include "tests/contract/registry_test_support.h"
 
 namespace limesifter::testing {
 

@@ -9,9 +9,9 @@
 
 #include "profile/my_data.h"
 #include "tests/fakes/memory_registry.h"
-#include "tests/registry/profile_store_contract.h"
-#include "tests/registry/registry_contract.h"
-#include "tests/registry/stand_in_rules.h"
+#include "tests/contract/profile_store_contract.h"
+#include "tests/contract/registry_contract.h"
+#include "tests/contract/registry_stand_in_rules.h"
 
 namespace limesifter::testing {
 namespace {
@@ -23,13 +23,16 @@ struct MemoryEnv {
 };
 
 using MemoryEnvs = ::testing::Types<MemoryEnv>;
-INSTANTIATE_TYPED_TEST_SUITE_P(registryMemory, RegistryContract, MemoryEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(registryMemory, RegistryCodePage932, MemoryEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(registryMemory, RegistryStandInRules, MemoryEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(registryMemory, ProfileStoreOverRegistry,
+INSTANTIATE_TYPED_TEST_SUITE_P(MemoryRegistryContract,
+                               RegistryContract, MemoryEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(MemoryRegistryContract,
+                               RegistryCodePage932, MemoryEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(MemoryRegistryContract,
+                               RegistryStandInRules, MemoryEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(MemoryRegistryContract, ProfileStoreOverRegistry,
                                MemoryEnvs);
 
-TEST(registryMemoryFake, FailNextFailsTheNextCallsOfThatOperationOnly) {
+TEST(MemoryRegistryTest, FailNextFailsTheNextCallsOfThatOperationOnly) {
   MemoryRegistry registry;
   registry.PutKey("k");
   registry.FailNext(RegOp::kOpenKey, 5);
@@ -44,7 +47,7 @@ TEST(registryMemoryFake, FailNextFailsTheNextCallsOfThatOperationOnly) {
   EXPECT_EQ(registry.CloseKey(key), kRegSuccess);
 }
 
-TEST(registryMemoryFake, AnInjectedFailureChangesNothing) {
+TEST(MemoryRegistryTest, AnInjectedFailureChangesNothing) {
   MemoryRegistry registry;
   registry.PutValue("k", "v", REG_TYPE_DWORD, {1, 2, 3, 4});
   RegKey key = 0;
@@ -73,7 +76,7 @@ TEST(registryMemoryFake, AnInjectedFailureChangesNothing) {
   EXPECT_EQ(registry.GetValue("k", "v"), (StoredValue{REG_TYPE_DWORD, {1, 2, 3, 4}}));
 }
 
-TEST(registryMemoryFake, AFailedCloseStillClosesTheKey) {
+TEST(MemoryRegistryTest, AFailedCloseStillClosesTheKey) {
   MemoryRegistry registry;
   registry.PutKey("k");
   RegKey key = 0;
@@ -84,7 +87,7 @@ TEST(registryMemoryFake, AFailedCloseStillClosesTheKey) {
   EXPECT_EQ(registry.CloseKey(key), 6);  // really gone, not injected
 }
 
-TEST(registryMemoryFake, LogsEveryCallWithPathsAndNames) {
+TEST(MemoryRegistryTest, LogsEveryCallWithPathsAndNames) {
   MemoryRegistry registry;
   RegKey created = 0;
   RegKey opened = 0;
@@ -116,7 +119,7 @@ TEST(registryMemoryFake, LogsEveryCallWithPathsAndNames) {
   EXPECT_TRUE(registry.Log().empty());
 }
 
-TEST(registryMemoryFake, SeedingAndInspectionGoAroundHandlesAndTheLog) {
+TEST(MemoryRegistryTest, SeedingAndInspectionGoAroundHandlesAndTheLog) {
   MemoryRegistry registry;
   registry.PutValue("P\\Q\\R", "Name", 0x4c53, {0, 1, 0});
   registry.PutKey("P\\Empty");
@@ -146,7 +149,7 @@ std::string CommandKey() { return ProfileKeyPath(kCommand); }
 
 // Only "not found" and, for the value, "more data" mean that there is no
 // profile; every other answer is the store failing.
-TEST(registryProfileStoreFailures, ReadStyleWhenACallFails) {
+TEST(ProfileStoreFailureTest, ReadStyleWhenACallFails) {
   struct Case {
     RegOp op;
     RegResult code;
@@ -186,7 +189,7 @@ TEST(registryProfileStoreFailures, ReadStyleWhenACallFails) {
   }
 }
 
-TEST(registryProfileStoreFailures, WriteStyleWhenACallFails) {
+TEST(ProfileStoreFailureTest, WriteStyleWhenACallFails) {
   struct Case {
     RegOp op;
     RegResult code;
@@ -212,7 +215,7 @@ TEST(registryProfileStoreFailures, WriteStyleWhenACallFails) {
   }
 }
 
-TEST(registryProfileStoreFailures, DeleteProfileWhenACallFails) {
+TEST(ProfileStoreFailureTest, DeleteProfileWhenACallFails) {
   struct Case {
     RegOp op;
     RegResult code;
@@ -240,7 +243,7 @@ TEST(registryProfileStoreFailures, DeleteProfileWhenACallFails) {
 
 // Reading asks only for read access and deleting only for setting values,
 // so that both work where the user may not do more.
-TEST(registryProfileStoreFailures, AsksOnlyForTheAccessItNeeds) {
+TEST(ProfileStoreFailureTest, AsksOnlyForTheAccessItNeeds) {
   MemoryRegistry registry;
   registry.PutValue(CommandKey(), "style", REG_TYPE_DWORD, kStoredBytes);
   MyData data(registry);

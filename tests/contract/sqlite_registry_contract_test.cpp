@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/registry/profile_store_contract.h"
-#include "tests/registry/registry_contract.h"
-#include "tests/registry/stand_in_rules.h"
+#include "tests/contract/profile_store_contract.h"
+#include "tests/contract/registry_contract.h"
+#include "tests/contract/registry_stand_in_rules.h"
 
 namespace limesifter::testing {
 namespace {
@@ -67,10 +67,13 @@ struct SqliteEnv {
 };
 
 using SqliteEnvs = ::testing::Types<SqliteEnv>;
-INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, RegistryContract, SqliteEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, RegistryCodePage932, SqliteEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, RegistryStandInRules, SqliteEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(registrySqlite, ProfileStoreOverRegistry,
+INSTANTIATE_TYPED_TEST_SUITE_P(SqliteRegistryContract,
+                               RegistryContract, SqliteEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(SqliteRegistryContract,
+                               RegistryCodePage932, SqliteEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(SqliteRegistryContract,
+                               RegistryStandInRules, SqliteEnvs);
+INSTANTIATE_TYPED_TEST_SUITE_P(SqliteRegistryContract, ProfileStoreOverRegistry,
                                SqliteEnvs);
 
 constexpr RegResult kExpectBusy = 170;       // ERROR_BUSY
@@ -147,7 +150,7 @@ std::uint32_t ToStyle(const Bytes& bytes) {
   return value;
 }
 
-TEST(registrySqliteFile, KeepsKeysAndValuesAcrossInstances) {
+TEST(SqliteRegistryFileTest, KeepsKeysAndValuesAcrossInstances) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   {
@@ -170,7 +173,7 @@ TEST(registrySqliteFile, KeepsKeysAndValuesAcrossInstances) {
   EXPECT_EQ(second.DeleteKey("A"), kRegAccessDenied);
 }
 
-TEST(registrySqliteFile, OpensOnFirstUseMakingPrivateParentFolders) {
+TEST(SqliteRegistryFileTest, OpensOnFirstUseMakingPrivateParentFolders) {
   ScratchDir dir;
   const std::string file = dir.File("one/two/registry.sqlite3");
   mode_t old_mask = umask(022);
@@ -189,7 +192,7 @@ TEST(registrySqliteFile, OpensOnFirstUseMakingPrivateParentFolders) {
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
-TEST(registrySqliteFile, DefaultPathFollowsTheEnvironment) {
+TEST(SqliteRegistryFileTest, DefaultPathFollowsTheEnvironment) {
   const passwd* user = getpwuid(getuid());
   ASSERT_NE(user, nullptr);
   const std::string account_home = user->pw_dir;
@@ -225,7 +228,7 @@ TEST(registrySqliteFile, DefaultPathFollowsTheEnvironment) {
 }
 
 // A deleted key's values must not linger in the file, unseen.
-TEST(registrySqliteFile, DeletedKeysLeaveNoValuesBehind) {
+TEST(SqliteRegistryFileTest, DeletedKeysLeaveNoValuesBehind) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   {
@@ -249,7 +252,7 @@ TEST(registrySqliteFile, DeletedKeysLeaveNoValuesBehind) {
   sqlite3_close(db);
 }
 
-TEST(registrySqliteFile, HandleOfAKeyAnotherInstanceDeletedStaysDeleted) {
+TEST(SqliteRegistryFileTest, HandleOfAKeyAnotherInstanceDeletedStaysDeleted) {
   ScratchDir dir;
   SqliteRegistry holder(dir.File("registry.sqlite3"));
   SqliteRegistry other(dir.File("registry.sqlite3"));
@@ -267,7 +270,7 @@ TEST(registrySqliteFile, HandleOfAKeyAnotherInstanceDeletedStaysDeleted) {
   EXPECT_EQ(ReadValue(holder, "k", "v").data, Bytes{2});
 }
 
-TEST(registrySqliteProcesses, WritesOfSeveralProcessesAllLand) {
+TEST(SqliteRegistryProcessesTest, WritesOfSeveralProcessesAllLand) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   constexpr int kProcesses = 6;
@@ -302,7 +305,7 @@ TEST(registrySqliteProcesses, WritesOfSeveralProcessesAllLand) {
 
 // Each process adds one to a shared counter many times, reading and writing
 // under the exclusive lock: no increment may be lost.
-TEST(registrySqliteProcesses, ExclusiveScansDoNotLoseUpdates) {
+TEST(SqliteRegistryProcessesTest, ExclusiveScansDoNotLoseUpdates) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   constexpr int kProcesses = 4;
@@ -337,7 +340,7 @@ TEST(registrySqliteProcesses, ExclusiveScansDoNotLoseUpdates) {
 
 // The child is forked before this process opens the database: SQLite's
 // bookkeeping of its own locks must not be inherited.
-TEST(registrySqliteProcesses, AWriterWaitsForTheExclusiveHolder) {
+TEST(SqliteRegistryProcessesTest, AWriterWaitsForTheExclusiveHolder) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   int locked[2];
@@ -372,7 +375,7 @@ TEST(registrySqliteProcesses, AWriterWaitsForTheExclusiveHolder) {
   EXPECT_EQ(OpenResult(reader, "Waiting"), kRegSuccess);
 }
 
-TEST(registrySqliteExclusive, ChangesShowWhenTheLockIsReleased) {
+TEST(SqliteRegistryExclusiveTest, ChangesShowWhenTheLockIsReleased) {
   ScratchDir dir;
   SqliteRegistry holder(dir.File("registry.sqlite3"));
   SqliteRegistry other(dir.File("registry.sqlite3"), 100);
@@ -396,7 +399,7 @@ TEST(registrySqliteExclusive, ChangesShowWhenTheLockIsReleased) {
   EXPECT_EQ(other.DeleteKey("Before"), kRegSuccess);
 }
 
-TEST(registrySqliteExclusive, AFailedOperationInsideLeavesTheRestStanding) {
+TEST(SqliteRegistryExclusiveTest, AFailedOperationInsideLeavesTheRestStanding) {
   ScratchDir dir;
   SqliteRegistry registry(dir.File("registry.sqlite3"));
   SeedKey(registry, "Parent\\Child");
@@ -412,7 +415,7 @@ TEST(registrySqliteExclusive, AFailedOperationInsideLeavesTheRestStanding) {
   EXPECT_EQ(OpenResult(reader, "Parent\\Child"), kRegSuccess);
 }
 
-TEST(registrySqliteExclusive, OnlyOneHolderAtATime) {
+TEST(SqliteRegistryExclusiveTest, OnlyOneHolderAtATime) {
   ScratchDir dir;
   SqliteRegistry holder(dir.File("registry.sqlite3"));
   SqliteRegistry other(dir.File("registry.sqlite3"), 100);
@@ -425,7 +428,7 @@ TEST(registrySqliteExclusive, OnlyOneHolderAtATime) {
 
 // A reader that keeps its read lock keeps the commit from being made: the
 // changes are dropped, and the write lock with them.
-TEST(registrySqliteExclusive, AFailedCommitRollsBackAndReleasesTheLock) {
+TEST(SqliteRegistryExclusiveTest, AFailedCommitRollsBackAndReleasesTheLock) {
   ScratchDir dir;
   const std::string file = dir.File("registry.sqlite3");
   SqliteRegistry holder(file, 100);
@@ -446,7 +449,7 @@ TEST(registrySqliteExclusive, AFailedCommitRollsBackAndReleasesTheLock) {
   SeedKey(other, "Later");
 }
 
-TEST(registrySqliteExclusive, DestroyingTheHolderCommits) {
+TEST(SqliteRegistryExclusiveTest, DestroyingTheHolderCommits) {
   ScratchDir dir;
   {
     SqliteRegistry holder(dir.File("registry.sqlite3"));
@@ -457,7 +460,7 @@ TEST(registrySqliteExclusive, DestroyingTheHolderCommits) {
   EXPECT_EQ(OpenResult(other, "Kept"), kRegSuccess);
 }
 
-TEST(registrySqliteExclusive, EndWithoutBeginDoesNothing) {
+TEST(SqliteRegistryExclusiveTest, EndWithoutBeginDoesNothing) {
   ScratchDir dir;
   SqliteRegistry registry(dir.File("registry.sqlite3"));
   registry.EndExclusive();
@@ -469,7 +472,7 @@ TEST(registrySqliteExclusive, EndWithoutBeginDoesNothing) {
 
 // Stores that cannot be used answer errors, never success, never "no such
 // key" (which would pass for an empty store), and are left as they were.
-TEST(registrySqliteUnusable, EveryOperationAnswersAnError) {
+TEST(SqliteRegistryUnusableTest, EveryOperationAnswersAnError) {
   ScratchDir dir;
   {
     std::ofstream(dir.File("plain-file")) << "not a folder\n";
@@ -520,7 +523,7 @@ TEST(registrySqliteUnusable, EveryOperationAnswersAnError) {
 // A registry of ours whose pages after the first, where the keys lie, have
 // been damaged: it opens, and every look at a key fails as the store's
 // failure.
-TEST(registrySqliteUnusable, ADamagedDatabaseAnswersIoFailed) {
+TEST(SqliteRegistryUnusableTest, ADamagedDatabaseAnswersIoFailed) {
   ScratchDir dir;
   const std::string path = dir.File("damaged.sqlite3");
   {
@@ -553,7 +556,7 @@ TEST(registrySqliteUnusable, ADamagedDatabaseAnswersIoFailed) {
   EXPECT_EQ(FileContents(path), before);
 }
 
-TEST(registrySqliteUnusable, OpeningIsTriedAgainOnTheNextOperation) {
+TEST(SqliteRegistryUnusableTest, OpeningIsTriedAgainOnTheNextOperation) {
   ScratchDir dir;
   std::ofstream(dir.File("blocker")) << "in the way\n";
   SqliteRegistry registry(dir.File("blocker/registry.sqlite3"));

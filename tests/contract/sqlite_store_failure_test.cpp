@@ -17,18 +17,18 @@
 #include <ostream>
 #include <string>
 
-#include "platform/posix/sqlite_registry.h"
 #include "core/ports/platform.h"
+#include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
 #include "profile/profile_editing.h"
-#include "tests/contract/posix_scratch.h"
+#include "tests/contract/profile_store_contract.h"
 #include "tests/fakes/fake_file_system.h"
 #include "tests/fakes/fake_module_resources.h"
 #include "tests/fakes/recording_ui.h"
 #include "tests/fakes/scripted_dialogs.h"
 #include "docuworks/standin/standin_library.h"
 #include "tests/fakes/fake_document_files.h"
-#include "tests/registry/profile_store_contract.h"
+#include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing {
 namespace {

@@ -1,0 +1,128 @@
+#include "tests/sweep/posix_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace limesifter::testing {
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void BecomeChild(const ProcessSpec& spec, char** argv,
+                              char** envp) {
+  int in = ::open("/dev/null", O_RDONLY);
+  int out = ::open(spec.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = ::open(spec.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0) ::_exit(126);
+  if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+    ::_exit(126);
+  }
+  if (spec.user) {
+    const gid_t group = static_cast<gid_t>(*spec.user);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
+        ::setresuid(*spec.user, *spec.user, *spec.user) != 0) {
+      ::_exit(126);
+    }
+  }
+  if (!spec.folder.empty() && ::chdir(spec.folder.c_str()) != 0) ::_exit(126);
+  ::execve(argv[0], argv, envp);
+  ::_exit(127);
+}
+
+}  // namespace
+
+std::string ProcessResult::Describe() const {
+  if (!started) return "not started";
+  if (timed_out) return "timed out";
+  if (signal != 0) return "signal " + std::to_string(signal);
+  return "exit " + std::to_string(exit_code);
+}
+
+ChildProcess::ChildProcess(const ProcessSpec& spec) : spec_(spec) {
+  std::vector<std::string> argv = spec_.argv;
+  std::vector<std::string> env = spec_.env;
+  std::vector<char*> argv_pointers = Pointers(argv);
+  std::vector<char*> env_pointers = Pointers(env);
+  started_at_ = std::chrono::steady_clock::now();
+  pid_ = ::fork();
+  if (pid_ == 0) BecomeChild(spec_, argv_pointers.data(), env_pointers.data());
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+ProcessResult ChildProcess::Wait(std::chrono::milliseconds limit) {
+  ProcessResult result;
+  if (pid_ <= 0) return result;
+  result.started = true;
+  int status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (std::chrono::steady_clock::now() - started_at_ > limit) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  pid_ = -1;
+  if (!result.timed_out) {
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  }
+  result.out = ReadWholeFile(spec_.out_path).value_or("");
+  result.err = ReadWholeFile(spec_.err_path).value_or("");
+  return result;
+}
+
+std::vector<std::string> EnvironmentWith(
+    const std::vector<std::string>& overrides,
+    const std::vector<std::string>& removed) {
+  auto name_of = [](const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = name_of(entry);
+    bool drop = false;
+    for (const std::string& r : removed) drop = drop || r == name;
+    for (const std::string& o : overrides) drop = drop || name_of(o) == name;
+    if (!drop) env.push_back(entry);
+  }
+  env.insert(env.end(), overrides.begin(), overrides.end());
+  return env;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace limesifter::testing

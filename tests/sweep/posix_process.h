@@ -1,0 +1,69 @@
+// A child process for tests that run the host as a user would: its own
+// environment, folder and user, its output kept in files, and a time limit
+// after which it is killed, so that a run that hangs fails instead of
+// holding up the suite.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace limesifter::testing {
+
+struct ProcessSpec {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::vector<std::string> env;   // the whole environment, NAME=VALUE
+  std::string folder;             // the working folder; "" keeps ours
+  std::string out_path;           // standard output goes here
+  std::string err_path;           // standard error goes here
+  // Root may run the child as this user and group (65534, say): root passes
+  // every permission check, a plain user does not.
+  std::optional<uid_t> user;
+};
+
+struct ProcessResult {
+  bool started = false;
+  bool timed_out = false;  // killed at the time limit
+  int exit_code = -1;      // -1 when it did not exit by itself
+  int signal = 0;          // the signal that ended it, if any
+  std::string out;
+  std::string err;
+
+  bool Exited(int code) const { return !timed_out && exit_code == code; }
+  std::string Describe() const;  // "exit 0", "signal 11", "timed out"
+};
+
+// A started child; Wait reaps it, killing it when the limit has passed.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const ProcessSpec& spec);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  ProcessResult Wait(std::chrono::milliseconds limit);
+
+ private:
+  ProcessSpec spec_;
+  pid_t pid_ = -1;
+  std::chrono::steady_clock::time_point started_at_;
+};
+
+inline ProcessResult RunProcess(const ProcessSpec& spec,
+                                std::chrono::milliseconds limit) {
+  return ChildProcess(spec).Wait(limit);
+}
+
+// Our own environment with `overrides` (NAME=VALUE) put over it and the
+// names in `removed` taken out.
+std::vector<std::string> EnvironmentWith(
+    const std::vector<std::string>& overrides,
+    const std::vector<std::string>& removed = {});
+
+// Whole file as bytes; nullopt when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+}  // namespace limesifter::testing

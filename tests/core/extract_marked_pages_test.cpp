@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "extraction/report_document_error.h"
 #include "profile/my_data.h"
 #include "tests/core/core_fixture.h"
@@ -131,6 +133,10 @@ struct FailureCase {
   std::vector<std::string> output;    // pages of the output; empty: none
   int markers_left;
 };
+
+// By name: GoogleTest would otherwise print the bytes of the case, padding
+// included, which valgrind reports as uninitialised.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class ExtractionFailureTest
     : public ExtractMarkedPagesTest,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct DirectoryCase {
   std::vector<std::string> read_only;  // folders the user may not write
   const char* expected;
 };
+
+// By name, not by the bytes of the case (padding included).
+void PrintTo(const DirectoryCase& c, std::ostream* out) { *out << c.name; }
 
 class TempDirectoryTest : public ::testing::TestWithParam<DirectoryCase> {};
 

@@ -141,6 +141,8 @@ struct SetProfileCase {
   std::uint32_t after;
 };
 
+void PrintTo(const SetProfileCase& c, std::ostream* out) { *out << c.name; }
+
 class SetProfileTest : public ProfileEditingTest,
                        public ::testing::WithParamInterface<SetProfileCase> {};
 

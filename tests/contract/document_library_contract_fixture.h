@@ -1,8 +1,9 @@
 // The fixture of DocumentLibraryContract (document_library_contract.h), the
 // typed suite instantiated for every implementation the tests use (the
-// stand-in library through ApiDocumentLibrary, and the core tests' scripted
-// fake), so that a fake which answers differently from the library fails
-// here first; with the sample documents its cases share.
+// stand-in library through ApiDocumentLibrary and in-process, and the core
+// tests' documents in the fake file system), so that a file layer which
+// answers differently from the library's own fails here first; with the
+// sample documents its cases share.
 //
 // An environment type is made afresh for every test and provides
 //

@@ -38,27 +38,19 @@ class Extraction {
   }
 
   // True when every page was scanned; false when a failure ended the scan.
+  // A page is copied once, however many markers it bears.
   bool CopyMarkedPages() {
-    DwDocumentInfo document_info;
-    documents_.DwGetDocumentInfo(source_, &document_info);
-    for (std::int32_t page = 1; page <= document_info.pageCount; ++page) {
-      DwPageInfo page_info;
-      DwResult r = documents_.DwGetPageInfo(source_, page, &page_info);
-      if (DwFailed(r)) {
-        ReportDocumentError(platform_, r);
-        return false;
-      }
-      for (std::int32_t i = 1; i <= page_info.annotationCount; ++i) {
-        DwAnnotationInfo info;
-        r = documents_.DwGetAnnotationInfo(source_, page, 0, i, &info, nullptr);
-        if (DwFailed(r)) {
-          ReportDocumentError(platform_, r);
+    const std::int32_t pages = PageCount(documents_, source_);
+    for (std::int32_t page = 1; page <= pages; ++page) {
+      DwAnnotationInfo marker;
+      switch (FindMarkerNote(platform_, source_, page, &marker)) {
+        case MarkerLookup::kFailed:
           return false;
-        }
-        if (IsMarkerNote(documents_, info)) {
+        case MarkerLookup::kFound:
           if (!CopyPage(page)) return false;
-          break;  // one copy per page, however many markers it bears
-        }
+          break;
+        case MarkerLookup::kNone:
+          break;
       }
     }
     return true;

@@ -1,43 +1,29 @@
 #include "core/ports/document_library.h"
+#include "core/ports/platform.h"
 #include "extraction/extract_marked_pages.h"
 #include "extraction/marker_note.h"
 #include "extraction/report_document_error.h"
-#include "core/ports/platform.h"
 
 namespace limesifter {
 
 bool RemoveMarkerNotes(Platform& platform, DwDocument document) {
-  DocumentLibrary& documents = platform.documents;
-  DwDocumentInfo document_info;
-  documents.DwGetDocumentInfo(document, &document_info);
-  for (std::int32_t page = 1; page <= document_info.pageCount; ++page) {
-    // A removal renumbers the page's annotations: start the page again.
-    bool removed_one;
-    do {
-      removed_one = false;
-      DwPageInfo page_info;
-      DwResult r = documents.DwGetPageInfo(document, page, &page_info);
+  const std::int32_t pages = PageCount(platform.documents, document);
+  for (std::int32_t page = 1; page <= pages; ++page) {
+    // A removal renumbers the page's annotations: the page is looked through
+    // again from its first annotation after each one.
+    for (;;) {
+      DwAnnotationInfo marker;
+      const MarkerLookup found =
+          FindMarkerNote(platform, document, page, &marker);
+      if (found == MarkerLookup::kFailed) return false;
+      if (found == MarkerLookup::kNone) break;
+      DwResult r = platform.documents.DwRemoveAnnotation(
+          document, marker.handle, nullptr);
       if (DwFailed(r)) {
         ReportDocumentError(platform, r);
         return false;
       }
-      for (std::int32_t i = 1; i <= page_info.annotationCount; ++i) {
-        DwAnnotationInfo info;
-        r = documents.DwGetAnnotationInfo(document, page, 0, i, &info, nullptr);
-        if (DwFailed(r)) {
-          ReportDocumentError(platform, r);
-          return false;
-        }
-        if (!IsMarkerNote(documents, info)) continue;
-        r = documents.DwRemoveAnnotation(document, info.handle, nullptr);
-        if (DwFailed(r)) {
-          ReportDocumentError(platform, r);
-          return false;
-        }
-        removed_one = true;
-        break;
-      }
-    } while (removed_one);
+    }
   }
   return true;
 }

@@ -1,5 +1,7 @@
-// Conversions between code page 932 and UTF-8 (glibc iconv), for the places
-// where the native build meets the file system and the terminal.
+// Conversions between code page 932 and UTF-8, for the places where the
+// native build meets the file system and the terminal. Only POSIX builds
+// have them (core/text/posix/, glibc iconv), hence the namespace: on Windows
+// the system's ANSI functions convert.
 #pragma once
 
 #include <optional>

@@ -52,7 +52,7 @@ std::vector<Json> Contents(const std::string& path) {
   return contents;
 }
 
-class standinApi : public ::testing::Test {
+class StandinApiTest : public ::testing::Test {
  protected:
   void TearDown() override {
     for (DwDocument document : open_) api_.DwCloseDocument(document, nullptr);
@@ -112,7 +112,7 @@ class standinApi : public ::testing::Test {
   std::vector<DwDocument> open_;
 };
 
-TEST_F(standinApi, ReadsPagesAnnotationsAndTheirChildren) {
+TEST_F(StandinApiTest, ReadsPagesAnnotationsAndTheirChildren) {
   DwDocument document = Open(WriteSample(), kOpenForReading);
   EXPECT_EQ(PageCount(document), 3);
   EXPECT_EQ(AnnotationCount(document, 1), 2);
@@ -139,7 +139,7 @@ TEST_F(standinApi, ReadsPagesAnnotationsAndTheirChildren) {
   EXPECT_EQ(Colour(Info(document, 3, 0, 1).handle), kYellow);
 }
 
-TEST_F(standinApi, AnnotationHandlesAreStableAndNeverShared) {
+TEST_F(StandinApiTest, AnnotationHandlesAreStableAndNeverShared) {
   std::string path = WriteSample();
   std::set<DwAnnotation> seen;
   std::set<DwDocument> documents;
@@ -175,7 +175,7 @@ TEST_F(standinApi, AnnotationHandlesAreStableAndNeverShared) {
   EXPECT_TRUE(seen.insert(Info(editor, 4, 0, 1).handle).second);
 }
 
-TEST_F(standinApi, AttributeIsWrittenOnlyWhenItFitsTheBuffer) {
+TEST_F(StandinApiTest, AttributeIsWrittenOnlyWhenItFitsTheBuffer) {
   Json document = DocumentOf({PageOf({AnnotationOf(
       ANNOTATION_TYPE_STICKY_NOTE, {{FILL_COLOR_ATTRIBUTE, LIME_FILL_COLOR},
                                     {"%Minus", -1},
@@ -231,7 +231,7 @@ TEST_F(standinApi, AttributeIsWrittenOnlyWhenItFitsTheBuffer) {
 
 // Files that are not stand-in documents, through DwOpenDocument and
 // DwInsertDocument alike.
-TEST_F(standinApi, RefusesFilesThatAreNotStandinDocuments) {
+TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
   const std::string valid = SampleDocument().dump();
   const struct {
     const char* name;
@@ -283,7 +283,7 @@ TEST_F(standinApi, RefusesFilesThatAreNotStandinDocuments) {
   EXPECT_EQ(PageCount(editor), 3) << "failed insertions add nothing";
 }
 
-TEST_F(standinApi, AnnotationsNestedTooDeeplyAreRefused) {
+TEST_F(StandinApiTest, AnnotationsNestedTooDeeplyAreRefused) {
   auto nested = [](int depth) {
     Json annotation = StickyNote(LIME_FILL_COLOR);
     for (int i = 1; i < depth; ++i) {
@@ -301,7 +301,7 @@ TEST_F(standinApi, AnnotationsNestedTooDeeplyAreRefused) {
 }
 
 // Every failure a call can answer for its arguments or its document's mode.
-TEST_F(standinApi, FailuresAnswerTheirCodes) {
+TEST_F(StandinApiTest, FailuresAnswerTheirCodes) {
   const std::string sample = WriteSample();
   const std::string not_a_document = dir_.File("text.xdw");
   WriteBytes(not_a_document, "text");
@@ -525,7 +525,7 @@ TEST_F(standinApi, FailuresAnswerTheirCodes) {
                                       "other.xdw", "sample.xdw", "text.xdw"}));
 }
 
-TEST_F(standinApi, RecordsAreLeftAsTheyWereWhenACallFails) {
+TEST_F(StandinApiTest, RecordsAreLeftAsTheyWereWhenACallFails) {
   DwDocument document = Open(WriteSample(), kOpenForReading);
   DwPageInfo page;
   page.annotationCount = 42;
@@ -568,7 +568,7 @@ Json DocumentWithExtras() {
   return document;
 }
 
-TEST_F(standinApi, SavingKeepsEverythingItDidNotChange) {
+TEST_F(StandinApiTest, SavingKeepsEverythingItDidNotChange) {
   Json original = DocumentWithExtras();
   std::string path = WriteDocument(dir_, "extras.xdw", original);
   DwDocument document = Open(path, kOpenForEditing);
@@ -594,7 +594,7 @@ TEST_F(standinApi, SavingKeepsEverythingItDidNotChange) {
       << "nothing left beside it";
 }
 
-TEST_F(standinApi, ExtractionWritesOnePageWithItsAnnotationsAndExtras) {
+TEST_F(StandinApiTest, ExtractionWritesOnePageWithItsAnnotationsAndExtras) {
   Json original = DocumentWithExtras();
   DwDocument document =
       Open(WriteDocument(dir_, "extras.xdw", original), kOpenForReading);
@@ -613,7 +613,7 @@ TEST_F(standinApi, ExtractionWritesOnePageWithItsAnnotationsAndExtras) {
   }
 }
 
-TEST_F(standinApi, ExtractionReflectsUnsavedChanges) {
+TEST_F(StandinApiTest, ExtractionReflectsUnsavedChanges) {
   std::string path = WriteSample();
   DwDocument document = Open(path, kOpenForEditing);
   ASSERT_EQ(api_.DwRemoveAnnotation(document, Info(document, 1, 0, 1).handle,
@@ -626,7 +626,7 @@ TEST_F(standinApi, ExtractionReflectsUnsavedChanges) {
       << "the document's own file is not touched";
 }
 
-TEST_F(standinApi, ExtractionNeverWritesThroughWhatIsAlreadyThere) {
+TEST_F(StandinApiTest, ExtractionNeverWritesThroughWhatIsAlreadyThere) {
   DwDocument document = Open(WriteSample(), kOpenForReading);
   // A symbolic link to a file that does not exist yet: creating the file
   // exclusively refuses it instead of creating the file it points to.
@@ -644,7 +644,7 @@ TEST_F(standinApi, ExtractionNeverWritesThroughWhatIsAlreadyThere) {
   EXPECT_EQ(ReadBytes(target), first) << "the earlier extraction is kept";
 }
 
-TEST_F(standinApi, ClosingDropsUnsavedChanges) {
+TEST_F(StandinApiTest, ClosingDropsUnsavedChanges) {
   std::string path = WriteSample();
   std::optional<std::string> before = ReadBytes(path);
   DwDocument document = Open(path, kOpenForEditing);
@@ -660,7 +660,7 @@ TEST_F(standinApi, ClosingDropsUnsavedChanges) {
   EXPECT_EQ(AnnotationCount(again, 1), 2);
 }
 
-TEST_F(standinApi, RemovalRenumbersAndTakesChildrenAlong) {
+TEST_F(StandinApiTest, RemovalRenumbersAndTakesChildrenAlong) {
   Json document = DocumentOf({PageOf({
       StickyNote(1), StickyNote(2),
       AnnotationOf(kGroupType, Json::object(),
@@ -695,7 +695,7 @@ TEST_F(standinApi, RemovalRenumbersAndTakesChildrenAlong) {
   EXPECT_EQ(Colour(Info(doc, 1, 0, 2).handle), 4u);
 }
 
-TEST_F(standinApi, InsertionPlacesTheFirstInsertedPageAtThePosition) {
+TEST_F(StandinApiTest, InsertionPlacesTheFirstInsertedPageAtThePosition) {
   std::string inserted = WriteDocument(
       dir_, "insert.xdw",
       DocumentOf({PageOf({StickyNote(LIME_FILL_COLOR)}, "A"), PageOf({}, "B")}));
@@ -724,7 +724,7 @@ TEST_F(standinApi, InsertionPlacesTheFirstInsertedPageAtThePosition) {
   }
 }
 
-TEST_F(standinApi, InsertedPagesKeepTheirExtras) {
+TEST_F(StandinApiTest, InsertedPagesKeepTheirExtras) {
   Json extras = DocumentWithExtras();
   std::string inserted = WriteDocument(dir_, "extras.xdw", extras);
   std::string path = WriteSample();
@@ -740,7 +740,7 @@ TEST_F(standinApi, InsertedPagesKeepTheirExtras) {
       << "the target keeps its own document-level members";
 }
 
-TEST_F(standinApi, SaveReplacesTheFileInsteadOfWritingIntoIt) {
+TEST_F(StandinApiTest, SaveReplacesTheFileInsteadOfWritingIntoIt) {
   std::string path = WriteSample();
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   std::optional<std::string> before = ReadBytes(path);
@@ -791,7 +791,7 @@ class FileSizeLimit {
   bool ok_ = false;
 };
 
-TEST_F(standinApi, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
+TEST_F(StandinApiTest, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
   std::vector<Json> pages;
   for (int i = 0; i < 200; ++i) {
     pages.push_back(PageOf({StickyNote(LIME_FILL_COLOR), StickyNote(kYellow)},
@@ -831,7 +831,7 @@ TEST_F(standinApi, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadJson(path)["pages"][0]["annotations"].size(), 1u);
 }
 
-TEST_F(standinApi, CodePage932PathsMeetUtf8FileNames) {
+TEST_F(StandinApiTest, CodePage932PathsMeetUtf8FileNames) {
   // The file system's names are UTF-8; the API's paths are code page 932
   // (this file's narrow literals are compiled as such).
   WriteDocument(dir_, u8"報告書.xdw", SampleDocument());

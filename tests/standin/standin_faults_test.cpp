@@ -19,7 +19,7 @@ namespace {
 
 DwResult Code(std::uint32_t value) { return static_cast<DwResult>(value); }
 
-TEST(standinFaultList, ReadsWellFormedLists) {
+TEST(StandinFaultListTest, ReadsWellFormedLists) {
   const struct {
     const char* list;
     std::vector<Fault> faults;
@@ -52,7 +52,7 @@ TEST(standinFaultList, ReadsWellFormedLists) {
   }
 }
 
-TEST(standinFaultList, RefusesMalformedListsWhole) {
+TEST(StandinFaultListTest, RefusesMalformedListsWhole) {
   const char* lists[] = {
       "DwSave:1:0x1",
       "dwsavedocument:1:1",
@@ -83,7 +83,7 @@ TEST(standinFaultList, RefusesMalformedListsWhole) {
   }
 }
 
-TEST(standinFaultPlan, NamesCallsAloneOrFromOneOn) {
+TEST(StandinFaultPlanTest, NamesCallsAloneOrFromOneOn) {
   FaultPlan plan;
   plan.FailCall(Operation::kSaveDocument, 2, Code(0x80070005))
       .FailFrom(Operation::kSaveDocument, 4, Code(0x80004005))

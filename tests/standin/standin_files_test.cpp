@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kSeconds = 30;
 
-TEST(standinFiles, OnlyRegularFilesAreReadAndNothingBlocks) {
+TEST(StandinFilesTest, OnlyRegularFilesAreReadAndNothingBlocks) {
   TempDir dir;
   const std::string sample = WriteDocument(
       dir, "sample.xdw", DocumentOf({PageOf({StickyNote(LIME_FILL_COLOR)}, "one")}));

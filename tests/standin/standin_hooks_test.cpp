@@ -39,7 +39,7 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
-TEST(standinHooks, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
+TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
   TempDir dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   std::string add = WriteDocument(dir, "add.xdw", OnePage("add"));
@@ -80,7 +80,7 @@ TEST(standinHooks, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
          "nothing is reported at exit";
 }
 
-TEST(standinHooks, MalformedFaultListIsIgnoredWithOneWarning) {
+TEST(StandinHooksTest, MalformedFaultListIsIgnoredWithOneWarning) {
   TempDir dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   // Each starts with a well-formed entry that would make the first
@@ -108,7 +108,7 @@ TEST(standinHooks, MalformedFaultListIsIgnoredWithOneWarning) {
   }
 }
 
-TEST(standinHooks, FaultListIsReadOnceAtTheFirstCall) {
+TEST(StandinHooksTest, FaultListIsReadOnceAtTheFirstCall) {
   TempDir dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   // Set after the first call: too late.
@@ -129,7 +129,7 @@ TEST(standinHooks, FaultListIsReadOnceAtTheFirstCall) {
   EXPECT_EQ(cleared.errors, "") << "the later value is never looked at";
 }
 
-TEST(standinHooks, TraceHasEveryCallAndTheDocumentsLeftOpen) {
+TEST(StandinHooksTest, TraceHasEveryCallAndTheDocumentsLeftOpen) {
   TempDir dir;
   std::string a = WriteDocument(
       dir, "a.xdw", DocumentOf({PageOf({}, "1"), PageOf({}, "2")}));
@@ -174,7 +174,7 @@ TEST(standinHooks, TraceHasEveryCallAndTheDocumentsLeftOpen) {
                    }));
 }
 
-TEST(standinHooks, TraceShowsWhatEachCallRead) {
+TEST(StandinHooksTest, TraceShowsWhatEachCallRead) {
   TempDir dir;
   std::string doc = WriteDocument(
       dir, "doc.xdw",
@@ -217,7 +217,7 @@ TEST(standinHooks, TraceShowsWhatEachCallRead) {
 }
 
 // Permissions as a user who is not root (root passes every permission check).
-TEST(standinHooks, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
+TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);  // open to the probe's user
   std::string secret = WriteDocument(dir, "secret.xdw", OnePage("s"));

@@ -20,9 +20,9 @@ constexpr DwResult kOk = 0;
 const std::string kDocument = "C:\\docs\\a.xdw";
 const std::string kOther = "C:\\docs\\b.xdw";
 
-class standinInstrumented : public ::testing::Test {
+class StandinInstrumentedTest : public ::testing::Test {
  protected:
-  standinInstrumented() {
+  StandinInstrumentedTest() {
     files_.AddFolder("C:\\docs");
     files_.Put(kDocument, SketchText({{"one", {LimeNote("a"), Note(255, "b")}},
                                       {"two", {}}}));
@@ -48,7 +48,7 @@ class standinInstrumented : public ::testing::Test {
   InstrumentedDocumentLibrary checked_{library_};
 };
 
-TEST_F(standinInstrumented, PlannedCallsFailOnceOrFromThenOnAndDoNothing) {
+TEST_F(StandinInstrumentedTest, PlannedCallsFailOnceOrFromThenOnAndDoNothing) {
   checked_.SetFaults(FaultPlan()
                          .FailCall(Operation::kOpenDocument, 1, kDwFileNotFound)
                          .FailCall(Operation::kRemoveAnnotation, 1, kDwFailure)
@@ -83,7 +83,7 @@ TEST_F(standinInstrumented, PlannedCallsFailOnceOrFromThenOnAndDoNothing) {
   EXPECT_EQ(checked_.DwCloseDocument(document, nullptr), kOk);
 }
 
-TEST_F(standinInstrumented, RecordsEveryCallWithWhatItRead) {
+TEST_F(StandinInstrumentedTest, RecordsEveryCallWithWhatItRead) {
   checked_.RecordCalls(true);
   checked_.SetFaults(FaultPlan().FailCall(Operation::kSaveDocument, 1, kDwFailure));
   DwDocument document = 0;
@@ -125,7 +125,7 @@ TEST_F(standinInstrumented, RecordsEveryCallWithWhatItRead) {
       << "the injected save wrote nothing";
 }
 
-TEST_F(standinInstrumented, KnowsWhichDocumentsAreStillOpen) {
+TEST_F(StandinInstrumentedTest, KnowsWhichDocumentsAreStillOpen) {
   DwDocument first = 0;
   DwDocument second = 0;
   DwDocument missing = 0;
@@ -160,7 +160,7 @@ TEST_F(standinInstrumented, KnowsWhichDocumentsAreStillOpen) {
   EXPECT_EQ(library_.OpenDocumentCount(), 0u);
 }
 
-TEST_F(standinInstrumented, TraceHasTheLinesOfTheRecord) {
+TEST_F(StandinInstrumentedTest, TraceHasTheLinesOfTheRecord) {
   testing::TempDir dir;
   const std::string trace = dir.File("trace.log");
   checked_.TraceTo(trace);

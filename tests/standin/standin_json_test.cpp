@@ -38,7 +38,7 @@ std::string Printed(const std::string& text) {
   return sink.text;
 }
 
-TEST(standinJsonScanner, AcceptsWhatNlohmannJsonAccepts) {
+TEST(StandinJsonScannerTest, AcceptsWhatNlohmannJsonAccepts) {
   const std::string digits308(308, '9');
   const std::vector<std::string> texts = {
       // Numbers, and where a double ends.
@@ -75,7 +75,7 @@ TEST(standinJsonScanner, AcceptsWhatNlohmannJsonAccepts) {
   }
 }
 
-TEST(standinJsonScanner, CountsBracketsUpToTheLimitWithoutRecursing) {
+TEST(StandinJsonScannerTest, CountsBracketsUpToTheLimitWithoutRecursing) {
   auto arrays = [](int depth) {
     return std::string(static_cast<std::size_t>(depth), '[') +
            std::string(static_cast<std::size_t>(depth), ']');
@@ -116,7 +116,7 @@ TEST(standinJsonScanner, CountsBracketsUpToTheLimitWithoutRecursing) {
   }
 }
 
-TEST(standinJsonScanner, DecodesStringsAndIntegers) {
+TEST(StandinJsonScannerTest, DecodesStringsAndIntegers) {
   EXPECT_EQ(DecodeString("\"a\\\"b\\\\c\\/d\\n\""), "a\"b\\c/d\n");
   EXPECT_EQ(DecodeString("\"\\u00e9\\u3042\\uD83D\\uDE00\""),
             "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80");
@@ -152,7 +152,7 @@ TEST(standinJsonScanner, DecodesStringsAndIntegers) {
   }
 }
 
-TEST(standinJsonPrinter, LaysTextOutAsDumpWithTwoBlanks) {
+TEST(StandinJsonPrinterTest, LaysTextOutAsDumpWithTwoBlanks) {
   const std::vector<std::string> texts = {
       R"({"a":1,"b":[1,2,{"c":[]}],"d":{},"e":{"f":null,"g":[[],[[]]]}})",
       R"([ true , false,"x" ,-1.5 ])",
@@ -169,12 +169,12 @@ TEST(standinJsonPrinter, LaysTextOutAsDumpWithTwoBlanks) {
   }
 }
 
-TEST(standinJsonPrinter, KeepsTokensAsWritten) {
+TEST(StandinJsonPrinterTest, KeepsTokensAsWritten) {
   EXPECT_EQ(Printed(R"({"n":1.50,"big":1E2,"s":"\u00e9\/"})"),
             "{\n  \"n\": 1.50,\n  \"big\": 1E2,\n  \"s\": \"\\u00e9\\/\"\n}\n");
 }
 
-TEST(standinJsonPrinter, PiecesAndSingleTokensMakeTheSameText) {
+TEST(StandinJsonPrinterTest, PiecesAndSingleTokensMakeTheSameText) {
   const std::string whole = R"({"a":[1,{"b":[]},[2,3]],"z":"end"})";
   StringSink sink;
   JsonPrinter printer(sink);
@@ -194,7 +194,7 @@ TEST(standinJsonPrinter, PiecesAndSingleTokensMakeTheSameText) {
   EXPECT_EQ(sink.text, Printed(whole));
 }
 
-TEST(standinJsonPrinter, LongTextIsHandedOnWhole) {
+TEST(StandinJsonPrinterTest, LongTextIsHandedOnWhole) {
   // More than the printer buffers at once.
   std::string text = "[";
   for (int i = 0; i < 50000; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
@@ -202,7 +202,7 @@ TEST(standinJsonPrinter, LongTextIsHandedOnWhole) {
   EXPECT_EQ(Printed(text), Json::parse(text).dump(2) + "\n");
 }
 
-TEST(standinJson, RemovingBlanksKeepsWhatIsJsonAndWhatIsNot) {
+TEST(StandinJsonTest, RemovingBlanksKeepsWhatIsJsonAndWhatIsNot) {
   std::string text = " { \"a b\" : [ 1 , \"x \\\" y\" , \"\\\\\" ] ,\n\t\"c\":true } ";
   Json before = Json::parse(text);
   RemoveBlanks(&text);

@@ -114,9 +114,9 @@ std::vector<Page> WithoutHandles(std::vector<Page> pages) {
   return pages;
 }
 
-class standinLibrary : public ::testing::Test {
+class StandinLibraryTest : public ::testing::Test {
  protected:
-  standinLibrary() { files_.AddFolder(kFolder); }
+  StandinLibraryTest() { files_.AddFolder(kFolder); }
   void TearDown() override {
     for (DwDocument document : open_) library_.DwCloseDocument(document, nullptr);
     EXPECT_EQ(library_.OpenDocumentCount(), 0u);
@@ -258,7 +258,7 @@ std::vector<Page> RandomPages(std::mt19937& random, int count,
 // Random removals, insertions (of other files, of pages extracted from the
 // document, of the document's own file), saves and extractions, the whole
 // document checked against the model after each.
-TEST_F(standinLibrary, HandlesKeepNamingTheirAnnotationsThroughEveryChange) {
+TEST_F(StandinLibraryTest, HandlesKeepNamingTheirAnnotationsThroughEveryChange) {
   std::mt19937 random(20260101);
   std::uint32_t next_id = 1;
   std::vector<Page> model = RandomPages(random, 6, &next_id);
@@ -349,7 +349,7 @@ std::vector<Page> SmallPages(std::uint32_t base = 0) {
           {Node{base + 3, {}}}};
 }
 
-TEST_F(standinLibrary, APageExtractedIntoAnotherOpenDocumentGetsHandlesOfItsOwn) {
+TEST_F(StandinLibraryTest, APageExtractedIntoAnotherOpenDocumentGetsHandlesOfItsOwn) {
   std::vector<Page> a = SmallPages();
   std::vector<Page> b = SmallPages(100);
   DwDocument first = Open(Put("a.xdw", DocumentText(a)));
@@ -389,7 +389,7 @@ TEST_F(standinLibrary, APageExtractedIntoAnotherOpenDocumentGetsHandlesOfItsOwn)
   CheckAll(second, b, "b after a was closed");
 }
 
-TEST_F(standinLibrary, APageInsertedTwiceIsTwoPagesWithHandlesOfTheirOwn) {
+TEST_F(StandinLibraryTest, APageInsertedTwiceIsTwoPagesWithHandlesOfTheirOwn) {
   std::vector<Page> model = SmallPages();
   DwDocument document = Open(Put("a.xdw", DocumentText(model)));
   const std::string once = Put("once.xdw", DocumentText({SmallPages(10)[0]}));
@@ -407,7 +407,7 @@ TEST_F(standinLibrary, APageInsertedTwiceIsTwoPagesWithHandlesOfTheirOwn) {
   EXPECT_EQ(ShapeOf(model), "[1 4(5 6)][2][3][11][11 14(15 16)]");
 }
 
-TEST_F(standinLibrary, ADocumentInsertedIntoItselfTakesItsFileAsSaved) {
+TEST_F(StandinLibraryTest, ADocumentInsertedIntoItselfTakesItsFileAsSaved) {
   std::vector<Page> model = SmallPages();
   const std::string path = Put("a.xdw", DocumentText(model));
   DwDocument document = Open(path);
@@ -451,7 +451,7 @@ const char* const kOddDocument = R"({"first": [1, {"x": null}],
 
 std::string Dumped(const Json& json) { return json.dump(2) + "\n"; }
 
-TEST_F(standinLibrary, FilesAreDumpWithTwoBlanksEveryMemberWhereItWas) {
+TEST_F(StandinLibraryTest, FilesAreDumpWithTwoBlanksEveryMemberWhereItWas) {
   const Json original = Json::parse(kOddDocument);
   const std::string path = Put("odd.xdw", kOddDocument);
   DwDocument document = Open(path);
@@ -490,7 +490,7 @@ TEST_F(standinLibrary, FilesAreDumpWithTwoBlanksEveryMemberWhereItWas) {
   EXPECT_EQ(files_.Get(path), Dumped(expected));
 }
 
-TEST_F(standinLibrary, MembersItReadsMustBeNamedOnceOthersAreKeptAsWritten) {
+TEST_F(StandinLibraryTest, MembersItReadsMustBeNamedOnceOthersAreKeptAsWritten) {
   auto page_with = [](const std::string& annotation) {
     return R"({"standin-document": 1, "pages": [{"annotations": [)" + annotation +
            "]}]}";
@@ -533,7 +533,7 @@ TEST_F(standinLibrary, MembersItReadsMustBeNamedOnceOthersAreKeptAsWritten) {
             "          \"note\": \"b\"\n        }\n      ]\n    }\n  ]\n}\n");
 }
 
-TEST_F(standinLibrary, ByteOrderMarkIsPassedOverAndNotWrittenBack) {
+TEST_F(StandinLibraryTest, ByteOrderMarkIsPassedOverAndNotWrittenBack) {
   const std::string text =
       "\xEF\xBB\xBF{\"standin-document\": 1, \"pages\": [{\"annotations\": []}]}";
   const std::string path = Put("bom.xdw", text);
@@ -544,7 +544,7 @@ TEST_F(standinLibrary, ByteOrderMarkIsPassedOverAndNotWrittenBack) {
 
 // Brackets nested to the limit (512, the document's own object counting as
 // 1) wherever JSON may nest, and one more.
-TEST_F(standinLibrary, NestingDeeperThan512BracketsIsNoDocument) {
+TEST_F(StandinLibraryTest, NestingDeeperThan512BracketsIsNoDocument) {
   auto nested = [](int depth) {
     return std::string(static_cast<std::size_t>(depth), '[') + "0" +
            std::string(static_cast<std::size_t>(depth), ']');

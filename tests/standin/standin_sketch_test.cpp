@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint32_t kYellow = 8454143;
 
-TEST(standinSketch, TheLibraryReadsWhatTheSketchSays) {
+TEST(StandinSketchTest, TheLibraryReadsWhatTheSketchSays) {
   const Sketch pages = {
       {"p1", {Note(kYellow, "yellow"), LimeNote("first"),
               Group({LimeNote("nested"), Note(std::nullopt)}, "group")}},

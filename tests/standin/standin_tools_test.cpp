@@ -78,7 +78,7 @@ std::set<int> MarkedPages(const std::vector<PageReading>& pages) {
   return marked;
 }
 
-TEST(standinTools, SamplesHoldWhatTheDemonstrationNeeds) {
+TEST(StandinToolsTest, SamplesHoldWhatTheDemonstrationNeeds) {
   TempDir dir;
   std::string folder = dir.File("samples/new");  // created on the way
   std::ostringstream report;
@@ -122,7 +122,7 @@ TEST(standinTools, SamplesHoldWhatTheDemonstrationNeeds) {
   EXPECT_EQ(again.str(), report.str());
 }
 
-TEST(standinTools, SampleFolderThatCannotBeMadeIsReported) {
+TEST(StandinToolsTest, SampleFolderThatCannotBeMadeIsReported) {
   TempDir dir;
   WriteBytes(dir.File("file"), "x");
   std::ostringstream report;
@@ -143,7 +143,7 @@ std::vector<std::string> FlaggedPages(const std::string& listing) {
   return flagged;
 }
 
-TEST(standinTools, ListingFlagsTopLevelLimeStickyNotesOnly) {
+TEST(StandinToolsTest, ListingFlagsTopLevelLimeStickyNotesOnly) {
   TempDir dir;
   std::ostringstream report;
   ASSERT_TRUE(WriteSampleDocuments(dir.path(), report)) << report.str();
@@ -172,7 +172,7 @@ TEST(standinTools, ListingFlagsTopLevelLimeStickyNotesOnly) {
   EXPECT_EQ(FlaggedPages(unmarked.str()), std::vector<std::string>{});
 }
 
-TEST(standinTools, ListingOfWhatIsNotADocumentFails) {
+TEST(StandinToolsTest, ListingOfWhatIsNotADocumentFails) {
   TempDir dir;
   std::ostringstream report;
   ASSERT_TRUE(WriteSampleDocuments(dir.path(), report)) << report.str();
@@ -186,7 +186,7 @@ TEST(standinTools, ListingOfWhatIsNotADocumentFails) {
   }
 }
 
-TEST(standinTools, ListingOfContentNestedTooDeeplyFailsWithoutFollowingIt) {
+TEST(StandinToolsTest, ListingOfContentNestedTooDeeplyFailsWithoutFollowingIt) {
   TempDir dir;
   const std::string path = dir.File("deep.xdw");
   WriteBytes(path, R"({"standin-document": 1, "pages": [{"content": )" +

@@ -37,7 +37,7 @@ std::string Valgrind() {
   return "";
 }
 
-TEST(standinUnload, TheDocumentsLeftOpenAreReportedAndFreed) {
+TEST(StandinUnloadTest, TheDocumentsLeftOpenAreReportedAndFreed) {
   TempDir dir;
   const std::string document =
       WriteDocument(dir, "open.xdw", DocumentOf({PageOf({}, "one")}));

@@ -23,6 +23,17 @@ class Extraction {
         documents_(platform.documents),
         output_path_(std::move(output_path)),
         temp_name_(std::move(temp_name)) {}
+  // Left by an exception (out of memory), what is open is still saved as
+  // far as it got and closed; no message, since none could be made.
+  ~Extraction() {
+    if (output_ != 0) {
+      documents_.DwSaveDocument(output_, nullptr);
+      documents_.DwCloseDocument(output_, nullptr);
+    }
+    if (source_ != 0) documents_.DwCloseDocument(source_, nullptr);
+  }
+  Extraction(const Extraction&) = delete;
+  Extraction& operator=(const Extraction&) = delete;
 
   bool OpenSource(const std::string& source_path) {
     DwOpenMode mode;

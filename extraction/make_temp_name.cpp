@@ -28,7 +28,11 @@ TempName::TempName(TempName&& other) noexcept
 }
 
 TempName::~TempName() {
-  if (files_ != nullptr) files_->CloseTempArea(dir_, area_);
+  // Releasing may itself need memory; a destructor must not throw.
+  try {
+    if (files_ != nullptr) files_->CloseTempArea(dir_, area_);
+  } catch (...) {
+  }
 }
 
 std::string ChooseTempDirectory(FileSystem& files, const std::string& folder) {
@@ -43,16 +47,23 @@ std::optional<TempName> MakeTempName(FileSystem& files,
   std::string dir = ChooseTempDirectory(files, folder);
   std::optional<std::string> area = files.OpenTempArea(dir);
   if (!area) return std::nullopt;
-  std::string prefix = *area;
-  if (!EndsWithSeparator(prefix)) prefix += files.PathSeparator();
-  prefix += "tmp";
-  for (unsigned tries = 0; tries < kMaxTempNameTries; ++tries) {
-    unsigned number = (g_temp_counter.fetch_add(1) % kMaxTempNameTries) + 1;
-    std::string name = prefix + std::to_string(number);
-    if (name.size() + 4 >= kMaxPathBytes) break;  // no room for ".xdw"
-    if (!files.Exists(name + ".xdw")) {
-      return TempName(files, std::move(dir), std::move(*area), std::move(name));
+  try {
+    std::string prefix = *area;
+    if (!EndsWithSeparator(prefix)) prefix += files.PathSeparator();
+    prefix += "tmp";
+    for (unsigned tries = 0; tries < kMaxTempNameTries; ++tries) {
+      unsigned number = (g_temp_counter.fetch_add(1) % kMaxTempNameTries) + 1;
+      std::string name = prefix + std::to_string(number);
+      if (name.size() + 4 >= kMaxPathBytes) break;  // no room for ".xdw"
+      if (!files.Exists(name + ".xdw")) {
+        return TempName(files, std::move(dir), std::move(*area),
+                        std::move(name));
+      }
     }
+  } catch (...) {
+    // Out of memory while a name is made: the area goes all the same.
+    files.CloseTempArea(dir, *area);
+    throw;
   }
   files.CloseTempArea(dir, *area);
   return std::nullopt;

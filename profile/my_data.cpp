@@ -76,14 +76,17 @@ bool MyData::WriteStyle(std::string command_name) {
 }
 
 void MyData::DeleteProfile(std::string command_name) {
+  // Made once, before anything changes: running out of memory between the
+  // value and the key would leave the key behind.
+  const std::string path = ProfileKeyPath(command_name);
   RegKey key = 0;
-  if (registry_.OpenKey(ProfileKeyPath(command_name).c_str(),
-                        RegAccess::kSetValue, &key) != kRegSuccess) {
+  if (registry_.OpenKey(path.c_str(), RegAccess::kSetValue, &key) !=
+      kRegSuccess) {
     return;
   }
   registry_.DeleteValue(key, kStyleValue);
   registry_.CloseKey(key);
-  registry_.DeleteKey(ProfileKeyPath(command_name).c_str());
+  registry_.DeleteKey(path.c_str());
 }
 
 }  // namespace limesifter

@@ -34,6 +34,11 @@ void SetProfile(Platform& platform, const char* command_name) {
 
 bool GetNewClone(Registry& registry, char* buffer) {
   if (buffer == nullptr || !registry.BeginExclusive()) return false;
+  // The section ends however the scan does, out of memory included.
+  struct ExclusiveSection {
+    Registry& registry;
+    ~ExclusiveSection() { registry.EndExclusive(); }
+  } section{registry};
   // One record for the whole scan: a new clone inherits the last style read.
   MyData data(registry);
   bool made = false;
@@ -47,7 +52,6 @@ bool GetNewClone(Registry& registry, char* buffer) {
       made = true;
     }
   }
-  registry.EndExclusive();
   return made;
 }
 

@@ -48,8 +48,9 @@ class DocumentFiles {
 };
 
 // The system's files. Natively, paths are converted to UTF-8 and files are
-// opened without following into anything but regular files; new files are
-// flushed to disk before they count as written.
+// opened without following into anything but regular files. A replacement
+// is flushed to disk before it takes the old file's name; a created file is
+// not flushed, on either system.
 class SystemDocumentFiles final : public DocumentFiles {
  public:
   DwResult Read(const std::string& path, bool for_editing,

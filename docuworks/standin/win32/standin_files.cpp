@@ -121,12 +121,17 @@ class DeletedUnlessKept {
   const std::string* path_;
 };
 
-// Writes, flushes to disk and closes; 0 or the error of what failed.
-DWORD FinishFile(Handle& file, const FileWriter& write) {
+enum class Flush { kNo, kToDisk };
+
+// Writes, flushes to disk when asked and closes; 0 or the error of what
+// failed.
+DWORD FinishFile(Handle& file, const FileWriter& write, Flush flush) {
   HandleSink sink(file.get());
   write(sink);
   if (sink.error() != 0) return sink.error();
-  if (!::FlushFileBuffers(file.get())) return ::GetLastError();
+  if (flush == Flush::kToDisk && !::FlushFileBuffers(file.get())) {
+    return ::GetLastError();
+  }
   if (!file.Close()) return ::GetLastError();
   return 0;
 }
@@ -224,7 +229,13 @@ DwResult SystemDocumentFiles::Create(const std::string& path,
   // Ours: it did not exist a moment ago. Deleted after the handle is closed.
   DeletedUnlessKept made(path);
   Handle file(created);
-  if (DWORD error = FinishFile(file, write)) return FromError(error);
+  // Not flushed, as on POSIX: a new file replaces nothing that a crash could
+  // cost, and most are read back and deleted at once (the plug-in's temporary
+  // pages). Under Wine the flush is an fsync that costs about as much as all
+  // the rest of such a page's file work.
+  if (DWORD error = FinishFile(file, write, Flush::kNo)) {
+    return FromError(error);
+  }
   made.Keep();
   return 0;
 }
@@ -254,7 +265,7 @@ DwResult SystemDocumentFiles::Replace(const std::string& path,
   DWORD error;
   {
     Handle file(created);
-    error = FinishFile(file, write);
+    error = FinishFile(file, write, Flush::kToDisk);
   }
   if (!error && !::MoveFileExA(temp.c_str(), path.c_str(),
                                MOVEFILE_REPLACE_EXISTING |

@@ -51,3 +51,24 @@ function(limesifter_apply_warnings)
     endforeach()
   endwhile()
 endfunction()
+
+# limesifter_links_alone(LIBRARY...): for each static library, a shared
+# library made of the whole of it and nothing but what it links, refusing
+# undefined symbols. A layer that calls into a layer above it (one it does
+# not link) then fails to build, whatever a program linking everything would
+# let pass. Native builds (ELF) only.
+function(limesifter_links_alone)
+  if(WIN32)
+    return()
+  endif()
+  set(empty ${PROJECT_BINARY_DIR}/generated/links_alone.cpp)
+  if(NOT EXISTS ${empty})
+    file(WRITE ${empty} "// Nothing: the library's own objects are the test.\n")
+  endif()
+  foreach(library IN LISTS ARGN)
+    add_library(${library}_links_alone SHARED ${empty})
+    target_link_libraries(${library}_links_alone PRIVATE
+      "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+    target_link_options(${library}_links_alone PRIVATE -Wl,--no-undefined)
+  endforeach()
+endfunction()

@@ -44,7 +44,8 @@ folder_of() {
 }
 
 edges=$(
-  git ls-files -- "${roots[@]}" | grep -E '\.(h|cpp|c|rc|in)$' |
+  find "${roots[@]}" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \
+    -o -name '*.rc' -o -name '*.in' \) | sort |
   while IFS= read -r file; do
     from=$(printf '%s\n' "$file" | folder_of)
     sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" |

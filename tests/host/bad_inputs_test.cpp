@@ -1,0 +1,518 @@
+// Bad inputs and hostile surroundings, through the command-line host as a
+// user meets them: files that are no document, or no file at all; huge
+// numbers, bytes that are not UTF-8, 50 MB of content; unreadable files and
+// read-only folders; names that a shell or an option parser could take
+// apart; a disk that is full; two runs on one document at once. Each run
+// must end within its time limit with a clear message, lose nothing (the
+// source as it was, nothing left in TMP) and write a valid document or none.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/text/cp932.h"
+#include "docuworks/standin/standin_document.h"
+#include "platform/posix/sqlite_registry.h"
+#include "profile/my_data.h"
+#include "tests/sweep/posix_process.h"
+
+namespace limesifter::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kRunLimit = std::chrono::seconds(20);
+constexpr uid_t kUnprivileged = 65534;
+constexpr char kOutputEnding[] = "-抽出.xdw";
+
+const std::vector<std::string> kNotADocument = {
+    "LimeSifter: 指定されたファイルは正しいフォーマットではありません。",
+    "LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
+    "LimeSifter: Done."};
+const std::vector<std::string> kCannotOpen = {
+    "LimeSifter: 指定されたファイルを開くことができません。",
+    "LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
+    "LimeSifter: Done."};
+const std::vector<std::string> kNotFound = {
+    "LimeSifter: 指定されたファイルが見つかりません。",
+    "LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
+    "LimeSifter: Done."};
+const std::vector<std::string> kDoneOnly = {"LimeSifter: Done."};
+
+std::string BinaryDir() {
+  const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string OutputOf(const std::string& source) {
+  return source.substr(0, source.rfind('.')) + kOutputEnding;
+}
+
+// A stand-in document of one page per content, each with a lime marker
+// unless its colour is given.
+std::string Document(const std::vector<std::string>& contents,
+                     const std::string& colour = "12779421") {
+  std::string text = "{\"standin-document\": 1, \"pages\": [";
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    text += (i > 0 ? ", " : "");
+    text += "{\"content\": " + contents[i] +
+            ", \"annotations\": [{\"type\": 32794, \"attributes\": "
+            "{\"%FillColor\": " + colour + "}}]}";
+  }
+  return text + "]}\n";
+}
+
+bool Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  return !out.fail();
+}
+
+std::optional<std::string> Read(const fs::path& path) {
+  return ReadWholeFile(path.string());
+}
+
+// Pages of a valid document; nullopt when the file is none.
+std::optional<std::size_t> PageCount(const fs::path& path) {
+  std::optional<std::string> text = Read(path);
+  if (!text) return std::nullopt;
+  std::optional<standin::Document> document = standin::ParseDocument(*text);
+  if (!document) return std::nullopt;
+  return document->pages.size();
+}
+
+class HostBadInputsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/limesifter-bad-inputs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    // Another user may have to reach everything below: the runs that show
+    // what a plain user meets are made as one when we are root.
+    fs::permissions(root_, fs::perms(0755));
+    for (const char* dir : {"bin", "docs", "tmp", "registry"}) {
+      fs::create_directory(root_ / dir);
+      fs::permissions(root_ / dir, fs::perms(dir[0] == 'b' ? 0755 : 0777));
+    }
+    for (const char* file : {"limesifter", "LimeSifter.so", "xdwapi.so"}) {
+      fs::copy_file(fs::path(BinaryDir()) / file, root_ / "bin" / file);
+      fs::permissions(root_ / "bin" / file, fs::perms(0755));
+    }
+    // A profile, so that the runs' messages are the documents' own.
+    registry_ = root_ / "registry" / "registry.sqlite3";
+    {
+      posix::SqliteRegistry registry(registry_.string());
+      MyData data(registry);
+      ASSERT_TRUE(data.WriteStyle(*posix::Utf8ToCp932("ライムシフター")));
+    }
+    fs::permissions(registry_, fs::perms(0666));
+    ProcessResult sample = Host({"sample", "."});
+    ASSERT_TRUE(sample.Exited(0)) << sample.Describe() << sample.err;
+    marked_ = *Read(Docs() / "marked.xdw");
+  }
+
+  void TearDown() override {
+    std::error_code error;
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp", error)) << "left in TMP";
+    // Folders a case locked are opened again, so that all of it goes.
+    for (const auto& entry : fs::recursive_directory_iterator(
+             root_, fs::directory_options::skip_permission_denied, error)) {
+      if (entry.is_directory() && !entry.is_symlink()) {
+        fs::permissions(entry.path(), fs::perms(0777), error);
+      }
+    }
+    fs::remove_all(root_, error);
+  }
+
+  fs::path Docs() const { return root_ / "docs"; }
+
+  ProcessSpec Spec(const std::vector<std::string>& args, bool unprivileged,
+                   const std::string& name) const {
+    ProcessSpec spec;
+    spec.argv = {(root_ / "bin" / "limesifter").string()};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.env = EnvironmentWith(
+        {"LIMESIFTER_REGISTRY=" + registry_.string(),
+         "TMP=" + (root_ / "tmp").string()},
+        {"TMPDIR", "LIMESIFTER_PLUGIN", "LIMESIFTER_STANDIN_FAULTS",
+         "LIMESIFTER_STANDIN_TRACE"});
+    spec.folder = Docs().string();
+    spec.out_path = (root_ / (name + ".out")).string();
+    spec.err_path = (root_ / (name + ".err")).string();
+    if (unprivileged && ::geteuid() == 0) spec.user = kUnprivileged;
+    return spec;
+  }
+
+  ProcessResult Host(const std::vector<std::string>& args,
+                     bool unprivileged = false) const {
+    return RunProcess(Spec(args, unprivileged, "host"), kRunLimit);
+  }
+
+  // Nothing beside the inputs but their outputs; no half-saved file.
+  void ExpectOnlyInputsAndOutputs(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find(".saving-"), std::string::npos) << name;
+      EXPECT_NE(name.rfind("tmp", 0), 0u) << name;
+    }
+  }
+
+  fs::path root_;
+  fs::path registry_;
+  std::string marked_;  // the sample's marked.xdw, ten pages, three marked
+};
+
+// One file per case, run alone.
+struct BadFile {
+  const char* name;
+  // Makes the file in `docs` and answers the name to run the command on.
+  std::function<std::string(const fs::path& docs)> make;
+  std::vector<std::string> messages;
+  int output_pages;  // -1: no output
+  bool unprivileged = false;
+};
+
+std::string Plain(const fs::path& docs, const std::string& name,
+                  const std::string& bytes) {
+  Write(docs / name, bytes);
+  return name;
+}
+
+const BadFile kBadFiles[] = {
+    {"EmptyFile", [](const fs::path& d) { return Plain(d, "empty.xdw", ""); },
+     kNotADocument, -1},
+    {"BinaryBytes",
+     [](const fs::path& d) {
+       std::string bytes;
+       for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 167) % 256);
+       return Plain(d, "binary.xdw", bytes);
+     },
+     kNotADocument, -1},
+    {"PdfHeader",
+     [](const fs::path& d) {
+       return Plain(d, "report.xdw",
+                    "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\n"
+                    "endobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n");
+     },
+     kNotADocument, -1},
+    {"JsonArrayInsteadOfDocument",
+     [](const fs::path& d) { return Plain(d, "array.xdw", "[1, 2, 3]\n"); },
+     kNotADocument, -1},
+    {"DocumentWithoutPages",
+     [](const fs::path& d) {
+       return Plain(d, "nopages.xdw", "{\"standin-document\": 1, \"pages\": []}");
+     },
+     kNotADocument, -1},
+    {"LaterFormatVersion",
+     [](const fs::path& d) {
+       return Plain(d, "v2.xdw",
+                    "{\"standin-document\": 2, \"pages\": [{\"annotations\": []}]}");
+     },
+     kNotADocument, -1},
+    {"AnnotationsNotAList",
+     [](const fs::path& d) {
+       return Plain(d, "shape.xdw",
+                    "{\"standin-document\": 1, \"pages\": [{\"annotations\": {}}]}");
+     },
+     kNotADocument, -1},
+    {"TypeBeyond64Bits",
+     [](const fs::path& d) {
+       return Plain(d, "type.xdw",
+                    "{\"standin-document\": 1, \"pages\": [{\"annotations\": "
+                    "[{\"type\": 99999999999999999999999, \"attributes\": {}}]}]}");
+     },
+     kNotADocument, -1},
+    {"NumberBeyondDouble",
+     [](const fs::path& d) {
+       return Plain(d, "huge.xdw", Document({"1e400"}));
+     },
+     kNotADocument, -1},
+    // The lime colour plus 2^32: no 32-bit value, so it is not lime, and
+    // nothing is cut down to one.
+    {"ColourBeyond32Bits",
+     [](const fs::path& d) {
+       return Plain(d, "wide.xdw", Document({"\"p1\""}, "4307746717"));
+     },
+     kDoneOnly, -1},
+    {"ColourAsHugeFloat",
+     [](const fs::path& d) {
+       return Plain(d, "float.xdw", Document({"\"p1\""}, "1e308"));
+     },
+     kDoneOnly, -1},
+    {"HugeNumberAsContent",
+     [](const fs::path& d) {
+       return Plain(d, "content.xdw", Document({"1e308", "-1.5e-300"}));
+     },
+     kDoneOnly, 2},
+    {"InvalidUtf8",
+     [](const fs::path& d) {
+       return Plain(d, "utf8.xdw", Document({"\"caf\xC3\x28 \xFF\xFE\""}));
+     },
+     kNotADocument, -1},
+    {"OverlongUtf8",
+     [](const fs::path& d) {
+       return Plain(d, "overlong.xdw", Document({"\"\xC0\xAF\""}));
+     },
+     kNotADocument, -1},
+    {"FiftyMegabytesOfContent",
+     [](const fs::path& d) {
+       return Plain(d, "large.xdw",
+                    Document({"\"" + std::string(50u << 20, 'x') + "\"", "\"p2\""}));
+     },
+     kDoneOnly, 2},
+    {"Directory",
+     [](const fs::path& d) {
+       fs::create_directory(d / "folder.xdw");
+       return std::string("folder.xdw");
+     },
+     kCannotOpen, -1},
+    {"Fifo",
+     [](const fs::path& d) {
+       ::mkfifo((d / "pipe.xdw").c_str(), 0644);
+       return std::string("pipe.xdw");
+     },
+     kCannotOpen, -1},
+    {"LinkToDevice",
+     [](const fs::path& d) {
+       fs::create_symlink("/dev/zero", d / "zero.xdw");
+       return std::string("zero.xdw");
+     },
+     kCannotOpen, -1},
+    {"DanglingLink",
+     [](const fs::path& d) {
+       fs::create_symlink(d / "nowhere.xdw", d / "dangling.xdw");
+       return std::string("dangling.xdw");
+     },
+     kNotFound, -1},
+    {"UnreadableFile",
+     [](const fs::path& d) {
+       fs::copy_file(d / "marked.xdw", d / "secret.xdw");
+       fs::permissions(d / "secret.xdw", fs::perms::none);
+       return std::string("secret.xdw");
+     },
+     kCannotOpen, -1, true},
+};
+
+class HostBadFileTest : public HostBadInputsTest,
+                        public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(HostBadFileTest, ClearMessageAndNothingLost) {
+  const BadFile& c = GetParam();
+  const std::string name = c.make(Docs());
+  const fs::path source = Docs() / name;
+  // Only a regular file is read back: a pipe would wait for a writer.
+  const bool regular = fs::is_regular_file(fs::symlink_status(source));
+  const std::optional<std::string> before =
+      regular ? Read(source) : std::nullopt;
+  ProcessResult run = Host({"run", "--", name}, c.unprivileged);
+  ASSERT_TRUE(run.Exited(0)) << run.Describe() << "\n" << run.err;
+  EXPECT_EQ(Lines(run.err), c.messages);
+  if (regular) {
+    EXPECT_EQ(Read(source), before) << "the source changed";
+  }
+  const fs::path output = Docs() / OutputOf(name);
+  if (c.output_pages < 0) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(output))) << "an output was written";
+  } else {
+    EXPECT_EQ(PageCount(output), static_cast<std::size_t>(c.output_pages));
+  }
+  ExpectOnlyInputsAndOutputs(Docs());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostBadFileTest, ::testing::ValuesIn(kBadFiles),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+
+// The folder cannot take the output: the first marked page cannot be
+// extracted beside the source, which says where it was to go.
+TEST_F(HostBadInputsTest, ReadOnlyFolder) {
+  const fs::path folder = Docs() / "locked";
+  fs::create_directory(folder);
+  ASSERT_TRUE(Write(folder / "marked.xdw", marked_));
+  fs::permissions(folder, fs::perms(0555));
+  ProcessResult run = Host({"run", "--", "locked/marked.xdw"}, true);
+  ASSERT_TRUE(run.Exited(0)) << run.Describe();
+  EXPECT_EQ(Lines(run.err),
+            (std::vector<std::string>{
+                "LimeSifter: 指定されたファイルを開くことができません。",
+                "LimeSifter: Unexpected error: 付箋の付いたページを、"
+                "locked/marked-抽出.xdwという名前で取り出すのに失敗.",
+                "LimeSifter: Done."}));
+  EXPECT_EQ(Read(folder / "marked.xdw"), marked_);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// The output's name is taken by a link to someone else's file: the
+// extraction refuses it and the file it points to stays as it was.
+TEST_F(HostBadInputsTest, OutputNameTakenByALink) {
+  ASSERT_TRUE(Write(root_ / "victim.txt", "keep me\n"));
+  fs::create_symlink(root_ / "victim.txt", Docs() / "marked-抽出.xdw");
+  ProcessResult run = Host({"run", "--", "marked.xdw"});
+  ASSERT_TRUE(run.Exited(0)) << run.Describe();
+  EXPECT_EQ(Lines(run.err),
+            (std::vector<std::string>{
+                "LimeSifter: 指定されたファイルはすでに存在します。",
+                "LimeSifter: Unexpected error: 付箋の付いたページを、"
+                "marked-抽出.xdwという名前で取り出すのに失敗.",
+                "LimeSifter: Done."}));
+  EXPECT_EQ(Read(root_ / "victim.txt"), "keep me\n");
+  EXPECT_TRUE(fs::is_symlink(Docs() / "marked-抽出.xdw"));
+}
+
+// Blanks, quotes, a newline and leading dashes are parts of a name, after
+// "--" as anywhere: each document gets its output under its own name.
+TEST_F(HostBadInputsTest, NamesThatLookLikeSomethingElse) {
+  const std::vector<std::string> names = {
+      "with blanks.xdw", "it's \"quoted\".xdw", "new\nline.xdw", "-n.xdw",
+      "--help.xdw",      "* and ?.xdw",         "$(true).xdw"};
+  for (const std::string& name : names) ASSERT_TRUE(Write(Docs() / name, marked_));
+  std::vector<std::string> args = {"run", "--"};
+  args.insert(args.end(), names.begin(), names.end());
+  ProcessResult run = Host(args);
+  ASSERT_TRUE(run.Exited(0)) << run.Describe() << run.err;
+  EXPECT_EQ(Lines(run.err), kDoneOnly);
+  for (const std::string& name : names) {
+    EXPECT_EQ(PageCount(Docs() / OutputOf(name)), 3u) << name;
+    EXPECT_EQ(Read(Docs() / name), marked_) << name;
+  }
+}
+
+// Without "--" a leading dash is an option: refused before anything runs.
+TEST_F(HostBadInputsTest, LeadingDashWithoutSeparatorIsRefused) {
+  ASSERT_TRUE(Write(Docs() / "-n.xdw", marked_));
+  ProcessResult run = Host({"run", "-n.xdw"});
+  EXPECT_TRUE(run.Exited(2)) << run.Describe();
+  EXPECT_EQ(Lines(run.err),
+            (std::vector<std::string>{
+                "limesifter: unknown option '-n.xdw' (see limesifter run --help)"}));
+  EXPECT_FALSE(fs::exists(Docs() / "-n-抽出.xdw"));
+}
+
+// Two runs on one document at once: one writes the output, the other finds
+// its name taken; neither waits for the other, and the output is whole.
+TEST_F(HostBadInputsTest, TwoRunsOnOneDocumentAtOnce) {
+  ChildProcess first(Spec({"run", "--", "marked.xdw"}, false, "first"));
+  ChildProcess second(Spec({"run", "--", "marked.xdw"}, false, "second"));
+  const ProcessResult a = first.Wait(kRunLimit);
+  const ProcessResult b = second.Wait(kRunLimit);
+  ASSERT_TRUE(a.Exited(0)) << a.Describe();
+  ASSERT_TRUE(b.Exited(0)) << b.Describe();
+  const std::vector<std::string> taken = {
+      "LimeSifter: 指定されたファイルはすでに存在します。",
+      "LimeSifter: Unexpected error: 付箋の付いたページを、"
+      "marked-抽出.xdwという名前で取り出すのに失敗.",
+      "LimeSifter: Done."};
+  const std::vector<std::string> got_a = Lines(a.err);
+  const std::vector<std::string> got_b = Lines(b.err);
+  EXPECT_TRUE((got_a == kDoneOnly && got_b == taken) ||
+              (got_a == taken && got_b == kDoneOnly))
+      << a.err << "--\n" << b.err;
+  EXPECT_EQ(PageCount(Docs() / "marked-抽出.xdw"), 3u);
+  EXPECT_EQ(Read(Docs() / "marked.xdw"), marked_);
+  ExpectOnlyInputsAndOutputs(Docs());
+}
+
+// A disk that is full, in a mount namespace of its own (a plain user's in a
+// user namespace of its own too): the documents' folder on a full file
+// system, then TMP on one. What the small disk held is copied out before the
+// namespace, and the mount, go.
+class HostFullDiskTest : public HostBadInputsTest {
+ protected:
+  void SetUp() override {
+    HostBadInputsTest::SetUp();
+    unshare_ = {"/usr/bin/unshare", "-m"};
+    if (::geteuid() != 0) unshare_.insert(unshare_.begin() + 1, "-r");
+    ProcessSpec probe = Spec({}, false, "probe");
+    probe.argv = unshare_;
+    for (const char* arg : {"/bin/sh", "-c", "mount -t tmpfs tmpfs \"$0\""}) {
+      probe.argv.push_back(arg);
+    }
+    probe.argv.push_back((root_ / "tmp").string());
+    if (!RunProcess(probe, kRunLimit).Exited(0)) {
+      GTEST_SKIP() << "no small disk of our own can be mounted here "
+                      "(unshare -m, or -r -m for a plain user, was refused)";
+    }
+    fs::create_directory(Kept());
+  }
+
+  // What the small disk held when the run ended, but the filling.
+  fs::path Kept() const { return root_ / "kept"; }
+
+  // Mounts a small tmpfs at `disk`, runs `prepare` (shell), fills the disk,
+  // runs the host with `args`, then copies the disk's files into Kept().
+  ProcessResult RunOnFullDisk(const fs::path& disk, const std::string& prepare,
+                              const std::vector<std::string>& args) {
+    const std::string script =
+        "set -e; disk=$1; kept=$2; shift 2; "
+        "mount -t tmpfs -o size=256k tmpfs \"$disk\"; " + prepare + "; "
+        "dd if=/dev/zero of=\"$disk/.fill\" bs=4k 2>/dev/null || true; "
+        "set +e; \"$@\"; status=$?; "
+        "rm -f \"$disk/.fill\"; cp -a \"$disk/.\" \"$kept/\"; exit $status";
+    ProcessSpec spec = Spec(args, false, "full");
+    std::vector<std::string> argv = unshare_;
+    for (const std::string& arg : {std::string("/bin/sh"), std::string("-c"),
+                                   script, std::string("sh"), disk.string(),
+                                   Kept().string()}) {
+      argv.push_back(arg);
+    }
+    argv.insert(argv.end(), spec.argv.begin(), spec.argv.end());
+    spec.argv = argv;
+    return RunProcess(spec, kRunLimit);
+  }
+
+  std::vector<std::string> unshare_;
+};
+
+TEST_F(HostFullDiskTest, DocumentsFolderFull) {
+  const fs::path disk = Docs() / "full";
+  fs::create_directory(disk);
+  ProcessResult run = RunOnFullDisk(
+      disk, "cp marked.xdw full/marked.xdw", {"run", "--", "full/marked.xdw"});
+  ASSERT_TRUE(run.Exited(0)) << run.Describe() << run.err;
+  EXPECT_EQ(Lines(run.err),
+            (std::vector<std::string>{
+                "LimeSifter: エラーが発生しました。",
+                "LimeSifter: Unexpected error: 付箋の付いたページを、"
+                "full/marked-抽出.xdwという名前で取り出すのに失敗.",
+                "LimeSifter: Done."}));
+  // The source as it was, and no part of an output left on the disk.
+  EXPECT_EQ(Read(Kept() / "marked.xdw"), marked_);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Kept()), fs::directory_iterator()), 1);
+}
+
+TEST_F(HostFullDiskTest, TemporaryFolderFull) {
+  ProcessResult run =
+      RunOnFullDisk(root_ / "tmp", "true", {"run", "--", "marked.xdw"});
+  ASSERT_TRUE(run.Exited(0)) << run.Describe() << run.err;
+  // The first marked page goes straight to the output; the next cannot
+  // travel through TMP. Whether the run's private folder could still be
+  // made there decides whether the library had its say as well.
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "LimeSifter: Unexpected error: failed to get page.");
+  EXPECT_EQ(lines.back(), "LimeSifter: Done.");
+  EXPECT_LE(lines.size(), 3u);
+  EXPECT_EQ(PageCount(Docs() / "marked-抽出.xdw"), 1u);
+  EXPECT_EQ(Read(Docs() / "marked.xdw"), marked_);
+  EXPECT_TRUE(fs::is_empty(Kept())) << "left in the full TMP";
+  ExpectOnlyInputsAndOutputs(Docs());
+}
+
+}  // namespace
+}  // namespace limesifter::testing

@@ -4,7 +4,9 @@
 #   asan      the whole native test suite built with AddressSanitizer and
 #             UndefinedBehaviorSanitizer (preset asan)
 #   valgrind  the host's end-to-end scenarios under memcheck, over the native
-#             build (tests/sanitizers/host_under_valgrind.sh)
+#             build (tests/sanitizers/host_under_valgrind.sh), and the
+#             out-of-memory test, every failed allocation's path
+#             (tests/oom/under_valgrind.sh)
 #   fuzz      every libFuzzer target for a while (preset fuzz; tests/fuzz/run.sh)
 #
 #   scripts/test-hardening.sh [asan] [valgrind] [fuzz] [--long SECONDS]
@@ -71,7 +73,8 @@ run_valgrind() {
   dir=$(build_dir native)
   quietly cmake --preset native -B "$dir" &&
     quietly cmake --build "$dir" --parallel "$jobs" &&
-    tests/sanitizers/host_under_valgrind.sh "$dir"
+    tests/sanitizers/host_under_valgrind.sh "$dir" &&
+    tests/oom/under_valgrind.sh "$dir"
 }
 run_fuzz() {
   local dir

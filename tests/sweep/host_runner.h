@@ -1,8 +1,11 @@
 // The sweep's runs through the product itself: the command-line host, a
-// process per run, loads LimeSifter.so, which reads the SQLite registry and
-// calls the stand-in xdwapi.so; the fault goes in through
+// process per run, loads the module, which reads its profile store and
+// calls the stand-in document library; the fault goes in through
 // LIMESIFTER_STANDIN_FAULTS and the calls come back through the library's
-// trace, whose open-at-exit lines say what was left open.
+// trace, whose open-at-exit lines say what was left open. Natively the
+// host is limesifter with LimeSifter.so and the SQLite registry; on Windows
+// limesifter.exe with LimeSifter.dll, the registry and message boxes that
+// its non-interactive mode writes to standard error.
 #pragma once
 
 #include <string>
@@ -13,9 +16,10 @@ namespace limesifter::testing {
 
 class HostRunner final : public SweepRunner {
  public:
-  // `binary_dir` holds limesifter, LimeSifter.so and xdwapi.so.
+  // `binary_dir` holds the host, the module and the document library.
   explicit HostRunner(std::string binary_dir)
       : binary_dir_(std::move(binary_dir)) {}
+  ~HostRunner() override;  // on Windows: the registry as it was found
 
   void PrepareScenario(const SweepScenario& scenario,
                        const std::filesystem::path& dir) override;
@@ -24,12 +28,7 @@ class HostRunner final : public SweepRunner {
 
  private:
   std::string binary_dir_;
-  std::string registry_;
+  std::string registry_;  // natively: the SQLite file of the scenario
 };
-
-// LIMESIFTER_STANDIN_FAULTS for the fault: a persistent one names each call
-// from its first on, this many of them.
-constexpr std::uint64_t kPersistentCallsNamed = 600;
-std::string FaultList(const PlannedFault& fault);
 
 }  // namespace limesifter::testing

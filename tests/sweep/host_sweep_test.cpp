@@ -1,13 +1,22 @@
 // A fault at every call, through the product: for each reference scenario
 // every call of every document-library operation fails in turn, once alone
-// and once for good, in a fresh run of the command-line host.
+// and once for good, in a fresh run of the command-line host. Under Wine,
+// where each run starts Windows processes, each operation's first, second
+// and last call.
 #include <cstdlib>
 
+#include "tests/sweep/host_output.h"
 #include "tests/sweep/host_runner.h"
 #include "tests/sweep/sweep_test_support.h"
 
 namespace limesifter::testing {
 namespace {
+
+#if defined(_WIN32)
+constexpr FaultSelection kSelection = FaultSelection::kRepresentative;
+#else
+constexpr FaultSelection kSelection = FaultSelection::kEveryCall;
+#endif
 
 std::string BinaryDir() {
   const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
@@ -20,20 +29,20 @@ class HostSweepTest : public ::testing::Test {
 };
 
 TEST_F(HostSweepTest, SampleWithoutProfile) {
-  ExpectSweepHolds(runner, "a_sample_without_profile", FaultSelection::kEveryCall);
+  ExpectSweepHolds(runner, "a_sample_without_profile", kSelection);
 }
 
 TEST_F(HostSweepTest, SampleRemovingMarkers) {
-  ExpectSweepHolds(runner, "b_sample_removing_markers", FaultSelection::kEveryCall);
+  ExpectSweepHolds(runner, "b_sample_removing_markers", kSelection);
 }
 
 TEST_F(HostSweepTest, ThreeFilesSecondUnmarked) {
   ExpectSweepHolds(runner, "c_three_files_second_unmarked",
-                   FaultSelection::kEveryCall);
+                   kSelection);
 }
 
 TEST_F(HostSweepTest, ThirdMarkedPageIsLast) {
-  ExpectSweepHolds(runner, "d_third_marked_page_last", FaultSelection::kEveryCall);
+  ExpectSweepHolds(runner, "d_third_marked_page_last", kSelection);
 }
 
 // The persistent form names every call from the planned one on, as the

@@ -142,26 +142,26 @@ class HostBadInputsTest : public ::testing::Test {
 
   fs::path Docs() const { return root_ / "docs"; }
 
-  ProcessSpec Spec(const std::vector<std::string>& args, bool unprivileged,
+  ProcessLaunch Launch(const std::vector<std::string>& args, bool unprivileged,
                    const std::string& name) const {
-    ProcessSpec spec;
-    spec.argv = {(root_ / "bin" / "limesifter").string()};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.env = EnvironmentWith(
+    ProcessLaunch launch;
+    launch.argv = {(root_ / "bin" / "limesifter").string()};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.env = EnvironmentWith(
         {"LIMESIFTER_REGISTRY=" + registry_.string(),
          "TMP=" + (root_ / "tmp").string()},
         {"TMPDIR", "LIMESIFTER_PLUGIN", "LIMESIFTER_STANDIN_FAULTS",
          "LIMESIFTER_STANDIN_TRACE"});
-    spec.folder = Docs().string();
-    spec.out_path = (root_ / (name + ".out")).string();
-    spec.err_path = (root_ / (name + ".err")).string();
-    if (unprivileged && ::geteuid() == 0) spec.user = kUnprivileged;
-    return spec;
+    launch.folder = Docs().string();
+    launch.out_path = (root_ / (name + ".out")).string();
+    launch.err_path = (root_ / (name + ".err")).string();
+    if (unprivileged && ::geteuid() == 0) launch.user = kUnprivileged;
+    return launch;
   }
 
   ProcessResult Host(const std::vector<std::string>& args,
                      bool unprivileged = false) const {
-    return RunProcess(Spec(args, unprivileged, "host"), kRunLimit);
+    return RunProcess(Launch(args, unprivileged, "host"), kRunLimit);
   }
 
   // Nothing beside the inputs but their outputs; no half-saved file.
@@ -407,8 +407,8 @@ TEST_F(HostBadInputsTest, LeadingDashWithoutSeparatorIsRefused) {
 // Two runs on one document at once: one writes the output, the other finds
 // its name taken; neither waits for the other, and the output is whole.
 TEST_F(HostBadInputsTest, TwoRunsOnOneDocumentAtOnce) {
-  ChildProcess first(Spec({"run", "--", "marked.xdw"}, false, "first"));
-  ChildProcess second(Spec({"run", "--", "marked.xdw"}, false, "second"));
+  ChildProcess first(Launch({"run", "--", "marked.xdw"}, false, "first"));
+  ChildProcess second(Launch({"run", "--", "marked.xdw"}, false, "second"));
   const ProcessResult a = first.Wait(kRunLimit);
   const ProcessResult b = second.Wait(kRunLimit);
   ASSERT_TRUE(a.Exited(0)) << a.Describe();
@@ -438,7 +438,7 @@ class HostFullDiskTest : public HostBadInputsTest {
     HostBadInputsTest::SetUp();
     unshare_ = {"/usr/bin/unshare", "-m"};
     if (::geteuid() != 0) unshare_.insert(unshare_.begin() + 1, "-r");
-    ProcessSpec probe = Spec({}, false, "probe");
+    ProcessLaunch probe = Launch({}, false, "probe");
     probe.argv = unshare_;
     for (const char* arg : {"/bin/sh", "-c", "mount -t tmpfs tmpfs \"$0\""}) {
       probe.argv.push_back(arg);
@@ -464,16 +464,16 @@ class HostFullDiskTest : public HostBadInputsTest {
         "dd if=/dev/zero of=\"$disk/.fill\" bs=4k 2>/dev/null || true; "
         "set +e; \"$@\"; status=$?; "
         "rm -f \"$disk/.fill\"; cp -a \"$disk/.\" \"$kept/\"; exit $status";
-    ProcessSpec spec = Spec(args, false, "full");
+    ProcessLaunch launch = Launch(args, false, "full");
     std::vector<std::string> argv = unshare_;
     for (const std::string& arg : {std::string("/bin/sh"), std::string("-c"),
                                    script, std::string("sh"), disk.string(),
                                    Kept().string()}) {
       argv.push_back(arg);
     }
-    argv.insert(argv.end(), spec.argv.begin(), spec.argv.end());
-    spec.argv = argv;
-    return RunProcess(spec, kRunLimit);
+    argv.insert(argv.end(), launch.argv.begin(), launch.argv.end());
+    launch.argv = argv;
+    return RunProcess(launch, kRunLimit);
   }
 
   std::vector<std::string> unshare_;

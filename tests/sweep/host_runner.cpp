@@ -37,18 +37,18 @@ RunOutcome HostRunner::Run(const SweepScenario& scenario,
       "LIMESIFTER_STANDIN_TRACE=" + trace,
   };
   if (fault) overrides.push_back("LIMESIFTER_STANDIN_FAULTS=" + FaultList(*fault));
-  ProcessSpec spec;
-  spec.argv = {binary_dir_ + "/limesifter", "run", "--"};
+  ProcessLaunch launch;
+  launch.argv = {binary_dir_ + "/limesifter", "run", "--"};
   for (const SweepFile& file : scenario.files) {
-    spec.argv.push_back((folders.docs / file.name).string());
+    launch.argv.push_back((folders.docs / file.name).string());
   }
-  spec.env = EnvironmentWith(overrides, {"TMPDIR", "LIMESIFTER_STANDIN_FAULTS"});
-  spec.folder = folders.docs.string();
-  spec.out_path = (folders.root / "host.out").string();
-  spec.err_path = (folders.root / "host.err").string();
+  launch.env = EnvironmentWith(overrides, {"TMPDIR", "LIMESIFTER_STANDIN_FAULTS"});
+  launch.folder = folders.docs.string();
+  launch.out_path = (folders.root / "host.out").string();
+  launch.err_path = (folders.root / "host.err").string();
 
   RunOutcome outcome;
-  const ProcessResult result = RunProcess(spec, kRunLimit);
+  const ProcessResult result = RunProcess(launch, kRunLimit);
   if (!result.Exited(0)) outcome.abnormal = result.Describe();
   ReadMessageLines(
       result.err,

@@ -24,23 +24,23 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void BecomeChild(const ProcessSpec& spec, char** argv,
+[[noreturn]] void BecomeChild(const ProcessLaunch& launch, char** argv,
                               char** envp) {
   int in = ::open("/dev/null", O_RDONLY);
-  int out = ::open(spec.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = ::open(spec.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out = ::open(launch.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = ::open(launch.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0 || err < 0) ::_exit(126);
   if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
     ::_exit(126);
   }
-  if (spec.user) {
-    const gid_t group = static_cast<gid_t>(*spec.user);
+  if (launch.user) {
+    const gid_t group = static_cast<gid_t>(*launch.user);
     if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
-        ::setresuid(*spec.user, *spec.user, *spec.user) != 0) {
+        ::setresuid(*launch.user, *launch.user, *launch.user) != 0) {
       ::_exit(126);
     }
   }
-  if (!spec.folder.empty() && ::chdir(spec.folder.c_str()) != 0) ::_exit(126);
+  if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0) ::_exit(126);
   ::execve(argv[0], argv, envp);
   ::_exit(127);
 }
@@ -54,14 +54,14 @@ std::string ProcessResult::Describe() const {
   return "exit " + std::to_string(exit_code);
 }
 
-ChildProcess::ChildProcess(const ProcessSpec& spec) : spec_(spec) {
-  std::vector<std::string> argv = spec_.argv;
-  std::vector<std::string> env = spec_.env;
+ChildProcess::ChildProcess(const ProcessLaunch& launch) : launch_(launch) {
+  std::vector<std::string> argv = launch_.argv;
+  std::vector<std::string> env = launch_.env;
   std::vector<char*> argv_pointers = Pointers(argv);
   std::vector<char*> env_pointers = Pointers(env);
   started_at_ = std::chrono::steady_clock::now();
   pid_ = ::fork();
-  if (pid_ == 0) BecomeChild(spec_, argv_pointers.data(), env_pointers.data());
+  if (pid_ == 0) BecomeChild(launch_, argv_pointers.data(), env_pointers.data());
 }
 
 ChildProcess::~ChildProcess() {
@@ -93,8 +93,8 @@ ProcessResult ChildProcess::Wait(std::chrono::milliseconds limit) {
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }
-  result.out = ReadWholeFile(spec_.out_path).value_or("");
-  result.err = ReadWholeFile(spec_.err_path).value_or("");
+  result.out = ReadWholeFile(launch_.out_path).value_or("");
+  result.err = ReadWholeFile(launch_.err_path).value_or("");
   return result;
 }
 

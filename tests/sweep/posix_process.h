@@ -13,7 +13,7 @@
 
 namespace limesifter::testing {
 
-struct ProcessSpec {
+struct ProcessLaunch {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::vector<std::string> env;   // the whole environment, NAME=VALUE
   std::string folder;             // the working folder; "" keeps ours
@@ -39,7 +39,7 @@ struct ProcessResult {
 // A started child; Wait reaps it, killing it when the limit has passed.
 class ChildProcess {
  public:
-  explicit ChildProcess(const ProcessSpec& spec);
+  explicit ChildProcess(const ProcessLaunch& launch);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -47,14 +47,14 @@ class ChildProcess {
   ProcessResult Wait(std::chrono::milliseconds limit);
 
  private:
-  ProcessSpec spec_;
+  ProcessLaunch launch_;
   pid_t pid_ = -1;
   std::chrono::steady_clock::time_point started_at_;
 };
 
-inline ProcessResult RunProcess(const ProcessSpec& spec,
+inline ProcessResult RunProcess(const ProcessLaunch& launch,
                                 std::chrono::milliseconds limit) {
-  return ChildProcess(spec).Wait(limit);
+  return ChildProcess(launch).Wait(limit);
 }
 
 // Our own environment with `overrides` (NAME=VALUE) put over it and the

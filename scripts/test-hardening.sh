@@ -66,7 +66,8 @@ run_asan() {
   dir=$(build_dir asan)
   quietly cmake --preset asan -B "$dir" &&
     quietly cmake --build "$dir" --parallel "$jobs" &&
-    ctest --preset asan --test-dir "$dir" --parallel "$jobs" | one_line_per_test
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 \
+      --parallel "$jobs" | one_line_per_test
 }
 run_valgrind() {
   local dir

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/text/cp932.h"
@@ -80,7 +82,14 @@ std::optional<std::string> PosixFileSystem::OpenTempArea(
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) return std::nullopt;
-  auto area = Utf8ToCp932(buffer.data());
+  std::optional<std::string> area;
+  try {
+    area = Utf8ToCp932(buffer.data());
+  } catch (...) {
+    // Out of memory: the caller never learns of the folder, so it goes now.
+    ::rmdir(buffer.data());
+    throw;
+  }
   if (!area) ::rmdir(buffer.data());
   return area;
 }
@@ -90,11 +99,15 @@ void PosixFileSystem::CloseTempArea(const std::string& /*dir*/,
   auto native = Cp932ToUtf8(area);
   if (!native) return;
   // The area is private to this run: whatever is left in it is ours.
+  // Entries are removed relative to the open folder, with no allocation
+  // that could fail halfway.
   if (DIR* d = ::opendir(native->c_str())) {
     while (dirent* entry = ::readdir(d)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      ::unlink((*native + "/" + name).c_str());
+      if (std::strcmp(entry->d_name, ".") == 0 ||
+          std::strcmp(entry->d_name, "..") == 0) {
+        continue;
+      }
+      ::unlinkat(::dirfd(d), entry->d_name, 0);
     }
     ::closedir(d);
   }

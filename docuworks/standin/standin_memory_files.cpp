@@ -2,22 +2,19 @@
 
 #include <utility>
 
+#include "core/text/lead_byte.h"
+
 namespace limesifter::standin {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Lead bytes of code page 932's double-byte characters.
-bool IsLeadByte(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // Where the last separator is; npos when there is none.
 std::size_t LastSeparator(const std::string& path) {
   std::size_t last = std::string::npos;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsLeadByte(path[i]) && i + 1 < path.size()) {
+    if (IsCp932LeadByte(static_cast<unsigned char>(path[i])) &&
+        i + 1 < path.size()) {
       ++i;
     } else if (IsSeparator(path[i])) {
       last = i;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +48,8 @@ BOOL CALLBACK FindMessageBox(HWND window, LPARAM found) {
 // Watches the thread that the plug-in shows its boxes on, writes each box as
 // "caption: text" and closes it with OK. It looks for the boxes rather than
 // waiting for their activation, which another program's window may take.
-void RecordMessageBoxes(DWORD thread) {
-  for (;;) {
+void RecordMessageBoxes(DWORD thread, const std::atomic<bool>* stop) {
+  while (!*stop) {
     HWND box = nullptr;
     EnumThreadWindows(thread, FindMessageBox, reinterpret_cast<LPARAM>(&box));
     if (box == nullptr) {
@@ -61,9 +62,22 @@ void RecordMessageBoxes(DWORD thread) {
     std::fflush(stderr);
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     // The next box may get the same handle: wait for this one to go.
-    while (IsWindow(box) && IsWindowVisible(box)) Sleep(5);
+    while (!*stop && IsWindow(box) && IsWindowVisible(box)) Sleep(5);
   }
 }
+
+// The watcher ends before the process does, so that no thread is cut off
+// inside a window call while the process exits.
+struct MessageBoxWatcher {
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  ~MessageBoxWatcher() {
+    if (!thread.joinable()) return;
+    stop = true;
+    thread.join();
+  }
+};
+MessageBoxWatcher message_box_watcher;
 
 }  // namespace
 
@@ -82,9 +96,9 @@ void PrepareHost() {
   _setmode(_fileno(stderr), _O_BINARY);
   const char* mode = std::getenv("LIMESIFTER_HOST_NONINTERACTIVE");
   if (mode != nullptr && std::strcmp(mode, "1") == 0) {
-    // The plug-in shows its boxes on this thread; the watcher lives as long
-    // as the process.
-    std::thread(RecordMessageBoxes, GetCurrentThreadId()).detach();
+    // The plug-in shows its boxes on this thread.
+    message_box_watcher.thread = std::thread(
+        RecordMessageBoxes, GetCurrentThreadId(), &message_box_watcher.stop);
   }
 }
 

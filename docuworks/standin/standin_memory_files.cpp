@@ -50,16 +50,7 @@ std::optional<std::string> MemoryDocumentFiles::Get(
 }
 
 bool MemoryDocumentFiles::Remove(const std::string& path) {
-  read_only_.erase(path);
   return files_.erase(path) > 0;
-}
-
-void MemoryDocumentFiles::SetReadOnly(const std::string& path, bool read_only) {
-  if (read_only) {
-    read_only_.insert(path);
-  } else {
-    read_only_.erase(path);
-  }
 }
 
 std::vector<std::string> MemoryDocumentFiles::Paths() const {
@@ -81,13 +72,12 @@ bool MemoryDocumentFiles::FolderOfPathExists(const std::string& path) const {
   return folders_.count(folder) > 0;
 }
 
-DwResult MemoryDocumentFiles::Read(const std::string& path, bool for_editing,
-                                   std::string* bytes) {
+DwResult MemoryDocumentFiles::Read(const std::string& path,
+                                   bool /*for_editing*/, std::string* bytes) {
   if (path.empty()) return kDwBadName;
   if (IsFolder(path)) return kDwCannotOpen;
   auto found = files_.find(path);
   if (found == files_.end()) return kDwFileNotFound;
-  if (for_editing && read_only_.count(path)) return kDwCannotOpen;
   if (found->second.size() >= kMaxDocumentFileSize) return kDwBadFormat;
   *bytes = found->second;
   return 0;

@@ -24,8 +24,6 @@ class MemoryDocumentFiles final : public DocumentFiles {
   void Put(const std::string& path, std::string bytes);
   std::optional<std::string> Get(const std::string& path) const;
   bool Remove(const std::string& path);
-  // A read-only file can be read, not opened for editing.
-  void SetReadOnly(const std::string& path, bool read_only);
   // The files, in order of their paths.
   std::vector<std::string> Paths() const;
 
@@ -40,7 +38,6 @@ class MemoryDocumentFiles final : public DocumentFiles {
 
   std::map<std::string, std::string> files_;
   std::set<std::string> folders_;
-  std::set<std::string> read_only_;
 };
 
 }  // namespace limesifter::standin

@@ -21,6 +21,8 @@ std::unique_ptr<PluginModule> LoadOrReport(const Invocation& call) {
   return module;
 }
 
+namespace {
+
 bool EnumeratedName(const PluginExports& exports, std::string* name) {
   std::int32_t length = 0;
   // Ask with no room first: the answer tells the size needed.
@@ -33,6 +35,14 @@ bool EnumeratedName(const PluginExports& exports, std::string* name) {
   }
   name->assign(buffer.c_str());
   return true;
+}
+
+}  // namespace
+
+bool EnumeratedNameOrReport(const PluginExports& exports, std::string* name) {
+  if (EnumeratedName(exports, name)) return true;
+  std::fprintf(stderr, "limesifter: the plug-in enumerates no command\n");
+  return false;
 }
 
 int GivenCommandName(const Invocation& call, std::string* command) {
@@ -63,8 +73,7 @@ int RunCommand(const Invocation& call) {
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;
   const PluginExports& exports = module->Exports();
-  if (command.empty() && !EnumeratedName(exports, &command)) {
-    std::fprintf(stderr, "limesifter: the plug-in enumerates no command\n");
+  if (command.empty() && !EnumeratedNameOrReport(exports, &command)) {
     return kExitFailed;
   }
   if (exports.Executable(0, static_cast<std::int32_t>(paths.size())) != 1) {
@@ -114,10 +123,7 @@ int ListCommands(const Invocation& call) {
   if (!module) return kExitFailed;
   const PluginExports& e = module->Exports();
   std::string name;
-  if (!EnumeratedName(e, &name)) {
-    std::fprintf(stderr, "limesifter: the plug-in enumerates no command\n");
-    return kExitFailed;
-  }
+  if (!EnumeratedNameOrReport(e, &name)) return kExitFailed;
   std::printf("command: %s\n", FromPluginText(name).c_str());
   std::printf("initialize: %d\n", e.Initialize(0));
   std::printf("can finalize: %d\n", e.CanFinalize(0));

@@ -37,7 +37,8 @@ int ReleaseClone(const Invocation& call);
 int GivenCommandName(const Invocation& call, std::string* command);
 
 // The name the host gives the command: what PLG_EnumerateCommands reports.
-bool EnumeratedName(const PluginExports& exports, std::string* name);
+// Prints why not when it reports none.
+bool EnumeratedNameOrReport(const PluginExports& exports, std::string* name);
 
 // Loads the plug-in or prints why not.
 std::unique_ptr<PluginModule> LoadOrReport(const Invocation& call);

@@ -38,8 +38,7 @@ int EditOptions(const Invocation& call) {
   }
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;
-  if (name.empty() && !EnumeratedName(module->Exports(), &name)) {
-    std::fprintf(stderr, "limesifter: the plug-in enumerates no command\n");
+  if (name.empty() && !EnumeratedNameOrReport(module->Exports(), &name)) {
     return kExitFailed;
   }
   module->Exports().SetProfile(name.c_str());

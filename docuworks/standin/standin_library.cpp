@@ -48,28 +48,20 @@ struct StandinDocumentLibrary::State {
     return it == documents.end() ? nullptr : &it->second;
   }
 
-  // Reads and indexes a document file.
-  DwResult Load(const std::string& path, bool for_editing,
-                IndexedDocument* out) {
-    std::string bytes;
-    DwResult read = files.Read(path, for_editing, &bytes);
-    if (DwFailed(read)) return read;
-    std::optional<IndexedDocument> indexed = ReadIndexedDocument(std::move(bytes));
-    if (!indexed) return kDwBadFormat;
-    *out = std::move(*indexed);
-    return 0;
-  }
+  enum class Use { kReading, kEditing, kInsertion };
 
-  // The same for a document whose pages are to be inserted: its text is
-  // kept without blanks, since it stays as long as the document it goes
-  // into (the plug-in inserts one extracted page after another, and
-  // extracted pages are written indented).
-  DwResult LoadForInsertion(const std::string& path, IndexedDocument* out) {
+  // Reads and indexes a document file. The text of a document whose pages
+  // are to be inserted is kept without blanks, since it stays as long as
+  // the document it goes into (the plug-in inserts one extracted page after
+  // another, and extracted pages are written indented).
+  DwResult Load(const std::string& path, Use use, IndexedDocument* out) {
     std::string bytes;
-    DwResult read = files.Read(path, false, &bytes);
+    DwResult read = files.Read(path, use == Use::kEditing, &bytes);
     if (DwFailed(read)) return read;
-    RemoveBlanks(&bytes);
-    bytes.shrink_to_fit();
+    if (use == Use::kInsertion) {
+      RemoveBlanks(&bytes);
+      bytes.shrink_to_fit();
+    }
     std::optional<IndexedDocument> indexed = ReadIndexedDocument(std::move(bytes));
     if (!indexed) return kDwBadFormat;
     *out = std::move(*indexed);
@@ -146,7 +138,9 @@ DwResult StandinDocumentLibrary::DwOpenDocument(const char* path,
     }
     OpenDocument open;
     open.editable = mode->access == kOpenForEditing;
-    DwResult loaded = s.Load(path, open.editable, &open.content);
+    DwResult loaded =
+        s.Load(path, open.editable ? State::Use::kEditing : State::Use::kReading,
+               &open.content);
     if (DwFailed(loaded)) return loaded;
     open.path = path;
     DwDocument handle = s.next_document;
@@ -322,7 +316,7 @@ DwResult StandinDocumentLibrary::DwInsertDocument(DwDocument document,
       return kDwInvalidArgument;
     }
     IndexedDocument inserted;
-    DwResult loaded = s.LoadForInsertion(path, &inserted);
+    DwResult loaded = s.Load(path, State::Use::kInsertion, &inserted);
     if (DwFailed(loaded)) return loaded;
     // Handles first, naming where the annotations are about to be: if
     // either step fails, nothing has changed.

@@ -11,6 +11,9 @@
 #include "docuworks/standin/standin_library.h"
 #include "plugin/execute_command.h"
 #include "profile/my_data.h"
+#include "tests/fakes/fake_module_resources.h"
+#include "tests/fakes/recording_ui.h"
+#include "tests/fakes/scripted_dialogs.h"
 #include "tests/sweep/sweep_doubles.h"
 
 #if defined(_WIN32)
@@ -82,10 +85,10 @@ RunOutcome InProcessRunner::Run(const SweepScenario& scenario,
   documents.RecordCalls(true);
   if (fault) documents.SetFaults(PlanFor(*fault));
   OneProfileRegistry registry(ProfileKeyPath(CommandTitle), scenario.style);
-  RecordedMessages ui;
+  RecordingUi ui;
   SystemFileSystem system_files;
-  NoDialogs dialogs;
-  NamedModule module;
+  ScriptedDialogs dialogs;  // told nothing: no dialog can be made
+  FakeModuleResources module;
   Platform platform{documents, registry, ui, system_files, dialogs, module};
 
   std::vector<std::string> paths;

@@ -1,5 +1,5 @@
-// The parts of the platform that the sweep does not disturb: one command's
-// profile, message boxes recorded, no dialog, the module's name.
+// The registry of the sweep, which it does not disturb: one command's profile.
+// Message boxes, the dialog and the module are the shared fakes'.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "core/module_identity.h"
-#include "core/ports/message_box.h"
-#include "core/ports/options_dialog_backend.h"
 #include "core/ports/registry.h"
 
 namespace limesifter::testing {
@@ -62,25 +58,6 @@ class OneProfileRegistry final : public Registry {
   std::optional<std::uint32_t> style_;
   std::set<RegKey> open_;
   RegKey next_key_ = 1;
-};
-
-class RecordedMessages final : public MessageBoxes {
- public:
-  std::vector<std::string> texts;
-  void ShowMessageBox(const std::string&, const std::string& text) override {
-    texts.push_back(text);
-  }
-};
-
-class NoDialogs final : public DialogBackend {
- public:
-  DialogOutcome RunOptionsDialog(void*, bool) override { return {}; }
-};
-
-class NamedModule final : public ModuleIdentity {
- public:
-  NamedModule() : ModuleIdentity(nullptr, "LimeSifter.dll") {}
-  void* LoadCommandIcon(bool) override { return nullptr; }
 };
 
 }  // namespace limesifter::testing

@@ -21,6 +21,7 @@
 #include "docuworks/standin/standin_memory_files.h"
 #include "core/text/cp932.h"
 #include "tests/contract/document_library_contract.h"
+#include "tests/contract/standin_document_text.h"
 #include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing::contract {
@@ -34,34 +35,9 @@ std::string Utf8(const std::string& cp932) {
   return *text;
 }
 
-Json AnnotationJson(const AnnotationSpec& a) {
-  Json attributes = Json::object();
-  if (a.fillColor) attributes[FILL_COLOR_ATTRIBUTE] = *a.fillColor;
-  Json json = {{"type", a.type}, {"attributes", attributes}};
-  if (!a.children.empty()) {
-    Json children = Json::array();
-    for (const AnnotationSpec& child : a.children) {
-      children.push_back(AnnotationJson(child));
-    }
-    json["children"] = children;
-  }
-  return json;
-}
-
 // The file text of a document of these pages, as the library's files are.
 std::string DocumentText(const std::vector<PageSpec>& pages) {
-  Json list = Json::array();
-  for (const PageSpec& page : pages) {
-    Json annotations = Json::array();
-    for (const AnnotationSpec& a : page.annotations) {
-      annotations.push_back(AnnotationJson(a));
-    }
-    list.push_back({{"content", Utf8(page.content)},
-                    {"annotations", annotations}});
-  }
-  Json document = {{standin::kFormatMember, standin::kFormatVersion},
-                   {"pages", list}};
-  return document.dump(2) + "\n";
+  return StandinDocumentText(pages, Utf8);
 }
 
 // What a document's file text holds; nullopt when it is no document.

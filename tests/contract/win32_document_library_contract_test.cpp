@@ -14,6 +14,7 @@
 #include "docuworks/standin/standin_document.h"
 #include "platform/win32/windows_api.h"
 #include "tests/contract/document_library_contract.h"
+#include "tests/contract/standin_document_text.h"
 #include "tests/support/win32_scratch_folder.h"
 
 namespace limesifter::testing::contract {
@@ -48,20 +49,6 @@ std::string Narrow(UINT code_page, const std::wstring& wide) {
 std::string Utf8(const std::string& cp932) { return Narrow(CP_UTF8, Wide(932, cp932)); }
 std::string Cp932(const std::string& utf8) { return Narrow(932, Wide(CP_UTF8, utf8)); }
 
-Json AnnotationJson(const AnnotationSpec& a) {
-  Json attributes = Json::object();
-  if (a.fillColor) attributes[FILL_COLOR_ATTRIBUTE] = *a.fillColor;
-  Json json = {{"type", a.type}, {"attributes", attributes}};
-  if (!a.children.empty()) {
-    Json children = Json::array();
-    for (const AnnotationSpec& child : a.children) {
-      children.push_back(AnnotationJson(child));
-    }
-    json["children"] = children;
-  }
-  return json;
-}
-
 class Win32StandInEnv {
  public:
   DocumentLibrary& library() { return api_; }
@@ -73,19 +60,8 @@ class Win32StandInEnv {
 
   void MakeDocument(const std::string& path,
                     const std::vector<PageSpec>& pages) {
-    Json list = Json::array();
-    for (const PageSpec& page : pages) {
-      Json annotations = Json::array();
-      for (const AnnotationSpec& a : page.annotations) {
-        annotations.push_back(AnnotationJson(a));
-      }
-      list.push_back({{"content", Utf8(page.content)},
-                      {"annotations", annotations}});
-    }
-    Json document = {{standin::kFormatMember, standin::kFormatVersion},
-                     {"pages", list}};
     ::DeleteFileA(path.c_str());
-    WriteBytes(path, document.dump(2) + "\n");
+    WriteBytes(path, StandinDocumentText(pages, Utf8));
   }
 
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {

@@ -32,11 +32,13 @@ win32=(
 bench=(
   hyperfine jq time gnuplot-nox python3 valgrind
 )
-# scripts/release.sh: the Windows module, the guide's page, the archive.
+# scripts/release.sh: the Windows module, the guide's page, the archive, the
+# signature (openssl opens the certificate and key first).
 release=(
   cmake make git
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   nlohmann-json3-dev pandoc zip unzip
+  osslsigncode openssl
 )
 
 # scripts/test-hardening.sh: gcc's sanitizers come with g++; libFuzzer and

@@ -2,6 +2,8 @@
 # Makes the release package of the Windows module.
 #
 #   scripts/release.sh [--out DIR] [--check-reproducible]
+#                      [--sign CERT KEY | --sign-pkcs12 FILE]
+#                      [--pass-file FILE] [--timestamp URL]
 #
 # DIR (dist/ of the checkout unless given) receives
 #   LimeSifter-<version>-win32.zip  LimeSifter.dll (stripped), guide.html,
@@ -20,25 +22,157 @@
 # package twice, in two different folders, and fails unless both are the same
 # byte for byte. CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
 #
+# --sign or --sign-pkcs12 signs LimeSifter.dll (Authenticode, SHA-256) before
+# SHA256SUMS and the zip are made; the debugging file is not signed (its
+# checksum in the DLL is over the debugging file, so it still matches). The
+# signing time is SOURCE_DATE_EPOCH: the same key gives the same bytes too,
+# unless --timestamp has a server countersign the signature. Files that are
+# missing, unreadable or of the wrong kind are refused before anything is
+# built; a run that fails leaves DIR as it was.
+#
 # What it needs comes from scripts/install-deps.sh release.
 set -euo pipefail
 
 die() { echo "release: $*" >&2; exit 1; }
 
+usage() {
+  cat <<'USAGE'
+usage: scripts/release.sh [--out DIR] [--check-reproducible]
+                          [--sign CERT KEY | --sign-pkcs12 FILE]
+                          [--pass-file FILE] [--timestamp URL]
+
+  --out DIR             where the package goes (dist/ of the checkout)
+  --check-reproducible  build twice in two folders and compare the bytes
+  --sign CERT KEY       sign LimeSifter.dll (Authenticode, SHA-256) with the
+                        PEM certificate CERT (the certificates of its chain
+                        may follow it in the file) and the PEM private key KEY
+  --sign-pkcs12 FILE    the same with the certificate, chain and key of a
+                        PKCS#12 file
+  --pass-file FILE      the pass phrase of the key is the first line of FILE
+                        (never give it on the command line)
+  --timestamp URL       have the signature timestamped by the RFC 3161 server
+                        at URL (none unless given)
+  --help                this text
+USAGE
+}
+
+# A mistake in how the script was called: nothing is built.
+usage_error() {
+  echo "release: $*" >&2
+  echo "release: scripts/release.sh --help shows the options" >&2
+  exit 2
+}
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/dist
 check_reproducible=false
+cert= key= pkcs12= pass_file= timestamp_url=
 while [ $# -gt 0 ]; do
   case "$1" in
-    --out) [ $# -ge 2 ] || die "--out needs a folder"; out=$2; shift 2 ;;
+    --out) [ $# -ge 2 ] || usage_error "--out needs a folder"; out=$2; shift 2 ;;
     --check-reproducible) check_reproducible=true; shift ;;
-    *) echo "usage: $0 [--out DIR] [--check-reproducible]" >&2; exit 2 ;;
+    --sign)
+      [ $# -ge 3 ] && [[ $2 != --* && $3 != --* ]] ||
+        usage_error "--sign needs a certificate and a key"
+      [ -z "$cert$pkcs12" ] || usage_error "one --sign or --sign-pkcs12 only"
+      cert=$2 key=$3
+      shift 3 ;;
+    --sign-pkcs12)
+      [ $# -ge 2 ] || usage_error "--sign-pkcs12 needs a file"
+      [ -z "$cert$pkcs12" ] || usage_error "one --sign or --sign-pkcs12 only"
+      pkcs12=$2
+      shift 2 ;;
+    --pass-file)
+      [ $# -ge 2 ] || usage_error "--pass-file needs a file"
+      pass_file=$2
+      shift 2 ;;
+    --timestamp)
+      [ $# -ge 2 ] || usage_error "--timestamp needs a URL"
+      timestamp_url=$2
+      shift 2 ;;
+    --help) usage; exit 0 ;;
+    *) usage_error "unknown argument: $1" ;;
   esac
 done
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+
+signing=false
+[ -n "$cert$pkcs12" ] && signing=true
+if ! $signing; then
+  [ -z "$pass_file" ] || usage_error "--pass-file is for --sign or --sign-pkcs12"
+  [ -z "$timestamp_url" ] ||
+    usage_error "--timestamp is for --sign or --sign-pkcs12"
+fi
+case "$timestamp_url" in
+  '' | http://?* | https://?*) ;;
+  *) usage_error "--timestamp $timestamp_url: not an http:// or https:// URL" ;;
+esac
+
+# readable OPTION FILE [any]: FILE exists, can be read and is a file (of any
+# kind but a folder with "any": a pipe may give the pass phrase).
+readable() {
+  [ -e "$2" ] || usage_error "$1 $2: no such file"
+  if [ "${3-}" = any ]; then
+    [ ! -d "$2" ] || usage_error "$1 $2: a folder, not a file"
+  else
+    [ -f "$2" ] || usage_error "$1 $2: not a regular file"
+  fi
+  { : <"$2"; } 2>/dev/null || usage_error "$1 $2: cannot be read"
+}
+if [ -n "$cert" ]; then
+  readable --sign "$cert"
+  readable --sign "$key"
+fi
+[ -z "$pkcs12" ] || readable --sign-pkcs12 "$pkcs12"
+pass=
+if [ -n "$pass_file" ]; then
+  readable --pass-file "$pass_file" any
+  # Read once: the tools are handed it through a pipe, never an argument.
+  IFS= read -r pass <"$pass_file" || [ -n "$pass" ] ||
+    usage_error "--pass-file $pass_file: empty"
+fi
 
 "$root/scripts/install-deps.sh" release
+
+# with_pass COMMAND...: runs COMMAND with the pass phrase readable on
+# descriptor 3 (nothing there without --pass-file), never from the terminal.
+with_pass() {
+  "$@" 3< <(printf '%s' "$pass") </dev/null
+}
+
+# The certificate and key are opened before the build, so that a wrong file
+# or pass phrase is told at once. Sets signer: the certificate's subject and
+# fingerprint.
+if $signing; then
+  passin=(-passin pass:)
+  [ -z "$pass" ] || passin=(-passin fd:3)
+  if [ -n "$cert" ]; then
+    cert_key=$(openssl x509 -in "$cert" -noout -pubkey 2>/dev/null) ||
+      usage_error "--sign $cert: not a PEM certificate"
+    key_key=$(with_pass openssl pkey -in "$key" "${passin[@]}" -pubout \
+      2>/dev/null) ||
+      usage_error "--sign $key: not a PEM private key, or its pass phrase" \
+        "is wrong or missing (--pass-file)"
+    [ "$cert_key" = "$key_key" ] ||
+      usage_error "--sign $key: not the key of the certificate $cert"
+    leaf=$(openssl x509 -in "$cert")
+  else
+    # Files of older tools encrypt with ciphers of OpenSSL's legacy provider.
+    leaf=$(with_pass openssl pkcs12 -in "$pkcs12" "${passin[@]}" -nokeys \
+        -clcerts 2>/dev/null ||
+      with_pass openssl pkcs12 -legacy -in "$pkcs12" "${passin[@]}" -nokeys \
+        -clcerts 2>/dev/null) ||
+      usage_error "--sign-pkcs12 $pkcs12: not a PKCS#12 file, or its pass" \
+        "phrase is wrong or missing (--pass-file)"
+    openssl x509 -noout <<<"$leaf" 2>/dev/null ||
+      usage_error "--sign-pkcs12 $pkcs12: holds no certificate of a key"
+  fi
+  signer="$(openssl x509 -noout -subject -nameopt RFC2253 <<<"$leaf" |
+    sed 's/^subject=//') (certificate SHA-256 $(openssl x509 -noout \
+    -fingerprint -sha256 <<<"$leaf" | sed 's/.*=//'))"
+fi
+
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 
 git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
   die "$root is not a git checkout"
@@ -113,6 +247,20 @@ copy_guide_markdown() {
   ' "$1/guide.md" "$2" "$3"
 }
 
+# sign_dll IN OUT LOG: OUT is IN signed with SHA-256, at SOURCE_DATE_EPOCH's
+# time unless a timestamp server gives it.
+sign_dll() {
+  local args=(sign -h sha256 -time "$SOURCE_DATE_EPOCH")
+  if [ -n "$pkcs12" ]; then
+    args+=(-pkcs12 "$pkcs12")
+  else
+    args+=(-certs "$cert" -key "$key")
+  fi
+  [ -z "$pass" ] || args+=(-readpass /dev/fd/3)
+  [ -z "$timestamp_url" ] || args+=(-ts "$timestamp_url")
+  with_pass run "$3" osslsigncode "${args[@]}" -in "$1" -out "$2"
+}
+
 # Builds the package in folder $1: $1/<zip> and $1/LimeSifter.dll.debug.
 # Sets zip_name.
 make_package() {
@@ -140,18 +288,23 @@ make_package() {
 
   mkdir -p "$package/images"
   # The DLL without symbols and debugging information, naming the file that
-  # holds them.
+  # holds them; $dir/$dll_name is kept as it is before signing.
   "$mingw-objcopy" --only-keep-debug "$build/$dll_name" "$dir/$debug_name"
-  "$mingw-strip" --strip-all -o "$package/$dll_name" "$build/$dll_name"
+  "$mingw-strip" --strip-all -o "$dir/$dll_name" "$build/$dll_name"
   (cd "$dir" && "$mingw-objcopy" --add-gnu-debuglink="$debug_name" \
-    "$package/$dll_name")
+    "$dll_name")
   # No folder of this build in either, not even as part of a symbol's name.
   local file
-  for file in "$package/$dll_name" "$dir/$debug_name"; do
+  for file in "$dir/$dll_name" "$dir/$debug_name"; do
     if grep -aqE 'limesifter[-_]release' "$file"; then
       die "$(basename "$file") holds a path of the build ($work)"
     fi
   done
+  if $signing; then
+    sign_dll "$dir/$dll_name" "$package/$dll_name" "$dir/sign.log"
+  else
+    cp "$dir/$dll_name" "$package/$dll_name"
+  fi
 
   run "$dir/guide.log" bash "$src/docs/ja/make-html.sh" "$package/guide.html"
   copy_guide_markdown "$src/docs/ja" "$package/guide.md" "$dir/pictures"
@@ -183,19 +336,45 @@ make_package "$work/first"
 if $check_reproducible; then
   # Another folder, of another length, for the second build.
   make_package "$work/second/elsewhere"
-  for file in "$zip_name" "$debug_name" "package/$dll_name"; do
+  # The DLL before signing; a timestamp is the server's, different each time,
+  # so with one the signed DLL, its checksum and the zip are not compared,
+  # every other file of the package is.
+  compared=("$debug_name" "$dll_name")
+  if [ -z "$timestamp_url" ]; then
+    compared+=("$zip_name")
+  else
+    mapfile -t -O ${#compared[@]} compared < <(cd "$work/first" &&
+      find package -type f ! -name "$dll_name" ! -name SHA256SUMS | LC_ALL=C sort)
+  fi
+  for file in "${compared[@]}"; do
     cmp "$work/first/$file" "$work/second/elsewhere/$file" ||
       die "not reproducible: $file differs between two builds"
   done
-  echo "release: reproducible: two builds in two folders are byte for byte" \
-    "the same ($zip_name, $debug_name)"
+  if [ -z "$timestamp_url" ]; then
+    echo "release: reproducible: two builds in two folders are byte for byte" \
+      "the same ($zip_name, $debug_name)"
+  else
+    echo "release: reproducible: two builds in two folders are byte for byte" \
+      "the same ($debug_name, $dll_name before signing, the package's other" \
+      "files; the timestamped signatures differ)"
+  fi
 fi
 
+# Both files are copied in under other names before either is renamed: a
+# failure on the way leaves DIR as it was (the copies go at exit).
+trap 'rm -rf "$work" "$out/.$zip_name.part" "$out/.$debug_name.part"' EXIT
 for file in "$zip_name" "$debug_name"; do
   cp "$work/first/$file" "$out/.$file.part"
+done
+for file in "$zip_name" "$debug_name"; do
   mv "$out/.$file.part" "$out/$file"
 done
 echo "release: $out/$zip_name (commit $commit)"
 echo "release: $dll_name $(stat -c %s "$work/first/package/$dll_name") bytes," \
   "$debug_name $(stat -c %s "$out/$debug_name") bytes"
+if $signing; then
+  stamp="no timestamp"
+  [ -z "$timestamp_url" ] || stamp="timestamp from $timestamp_url"
+  echo "release: $dll_name signed (SHA-256) by $signer; $stamp"
+fi
 unzip -l "$out/$zip_name"

@@ -1,6 +1,7 @@
 # The checks of a release package, for the release tests to source.
 #
-#   check NAME COMMAND...      counts COMMAND's success as passed, else failed
+#   check NAME COMMAND...      counts COMMAND's success as passed, else
+#                              failed; returns COMMAND's success
 #   check_package ROOT ZIP DEBUG FILES
 #                              the checks of the package ZIP and its
 #                              debugging file DEBUG, ZIP opened into FILES,
@@ -27,6 +28,7 @@ check() {
   else
     echo "FAIL $name"
     failed=$((failed + 1))
+    return 1
   fi
 }
 

@@ -156,6 +156,8 @@ refused() {
 for case in "${refusals[@]}"; do
   check "refused-${case%%|*}" refused "${case#*|}"
 done
+# Nobody can copy it, rm -rf can.
+rm -f "$keys/unreadable.key"
 
 # release OUT ARGUMENTS...: the release into OUT, run in the keys' folder,
 # its output in OUT.log.

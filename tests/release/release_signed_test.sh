@@ -50,8 +50,8 @@ make_keys() {
     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout other.key \
       -out other.pem -subj "/CN=Another signer" \
       -addext "extendedKeyUsage=codeSigning" &&
-    printf 'correct horse battery\n' >pass &&
-    printf 'wrong horse battery\n' >wrong-pass &&
+    printf 'pass phrase of the test\n' >pass &&
+    printf 'another pass phrase\n' >wrong-pass &&
     openssl pkey -in key.pem -aes-256-cbc -passout file:pass -out encrypted.key &&
     openssl pkcs12 -export -in cert.pem -inkey key.pem -passout file:pass \
       -out signer.p12 &&
@@ -114,7 +114,7 @@ refusals=(
   "missing-certificate|--sign missing.pem key.pem"
   "missing-key|--sign cert.pem missing.key"
   "certificate-a-folder|--sign folder key.pem"
-  "key-for-certificate|--sign key.pem key.pem"
+  "key-as-certificate|--sign key.pem key.pem"
   "key-of-another-certificate|--sign cert.pem other.key"
   "encrypted-key-without-pass-phrase|--sign cert.pem encrypted.key"
   "encrypted-key-wrong-pass-phrase|--sign cert.pem encrypted.key --pass-file wrong-pass"
@@ -274,9 +274,11 @@ check "encrypted-key-signs-the-same-bytes" \
 # an earlier run stays as it was, with nothing beside it.
 failed_signing_leaves_the_folder() {
   local folder=$scratch/failed
-  rm -rf "$folder"
-  mkdir -p "$folder"
-  cp "$scratch/unsigned/$zip_name" "$scratch/unsigned/$debug_name" "$folder/"
+  rm -rf "$folder" "$folder.earlier"
+  mkdir -p "$folder" "$folder.earlier"
+  echo "an earlier package" >"$folder.earlier/$zip_name"
+  echo "its debugging file" >"$folder.earlier/$debug_name"
+  cp "$folder.earlier/$zip_name" "$folder.earlier/$debug_name" "$folder/"
   if "$release" --out "$folder" --sign "$keys/cert.pem" "$keys/key.pem" \
       --timestamp "${tsa_url}refuse" >"$folder.log" 2>&1; then
     echo "the release succeeded"
@@ -286,8 +288,8 @@ failed_signing_leaves_the_folder() {
     { cat "$folder.log"; return 1; }
   diff <(ls -A "$folder" | LC_ALL=C sort) \
       <(printf '%s\n' "$zip_name" "$debug_name" | LC_ALL=C sort) &&
-    cmp "$folder/$zip_name" "$scratch/unsigned/$zip_name" &&
-    cmp "$folder/$debug_name" "$scratch/unsigned/$debug_name"
+    cmp "$folder/$zip_name" "$folder.earlier/$zip_name" &&
+    cmp "$folder/$debug_name" "$folder.earlier/$debug_name"
 }
 check "failed-signing-leaves-the-folder-as-it-was" failed_signing_leaves_the_folder
 

@@ -18,7 +18,7 @@ what=${1:-all}
 native=(
   cmake make g++ pkg-config
   libgtest-dev libsqlite3-dev nlohmann-json3-dev libncurses-dev libpng-dev
-  tmux
+  tmux python3  # python3: the command icon's pixels, made at build time
   valgrind  # the stand-in library's test that nothing is lost at unload
 )
 # GoogleTest and nlohmann_json serve the Windows build as sources and headers.
@@ -26,7 +26,7 @@ win32=(
   cmake make
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   libgtest-dev nlohmann-json3-dev
-  wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont
+  wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont python3
 )
 # bench/run.sh: timing, the yardstick, peak memory, the chart, the profile.
 bench=(
@@ -37,7 +37,7 @@ bench=(
 release=(
   cmake make git
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  nlohmann-json3-dev pandoc zip unzip
+  nlohmann-json3-dev pandoc zip unzip python3
   osslsigncode openssl
 )
 

@@ -1,6 +1,6 @@
 #include "platform/posix/posix_module_resources.h"
 
-#include "platform/posix/ico_decoder.h"
+#include "platform/posix/command_icon.h"
 
 namespace limesifter::posix {
 

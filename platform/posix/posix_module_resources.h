@@ -1,5 +1,5 @@
-// The native module's resources: icon 3000 decoded from the .ico embedded in
-// the module (see ico_decoder.h).
+// The native module's resources: icon 3000 as pixels made from the same
+// drawing as the Windows resource (see command_icon.h).
 #pragma once
 
 #include "core/module_identity.h"

@@ -14,8 +14,15 @@
 #include "resources/resource_ids.h"
 #include "tests/win32/module_under_test.h"
 
+namespace limesifter::posix {
+// The native module's icon pixels, made by the build from the drawing.
+extern const std::uint8_t kCommandIcon32Rgba[];
+}  // namespace limesifter::posix
+
 namespace limesifter::testing {
 namespace {
+
+using posix::kCommandIcon32Rgba;
 
 constexpr WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
 
@@ -268,6 +275,50 @@ TEST_F(ModuleResourcesTest, TheCommandIconIsOne32By32ImageOf16Colours) {
   EXPECT_EQ(header.biWidth, 32);
   EXPECT_EQ(header.biHeight, 64);  // the colour and the transparency masks
   EXPECT_EQ(header.biBitCount, 4);
+}
+
+// The icon Windows draws from the resource is, pixel for pixel, the one the
+// native module hands out: both come from one drawing.
+TEST_F(ModuleResourcesTest, TheCommandIconIsTheNativeBuildsPixels) {
+  HICON icon = static_cast<HICON>(::LoadImageA(
+      module.get(), MAKEINTRESOURCEA(IDI_COMMAND), IMAGE_ICON, 32, 32, 0));
+  ASSERT_NE(icon, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(::GetIconInfo(icon, &info));
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = 32;
+  format.bmiHeader.biHeight = -32;  // rows from the top
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint8_t> colour(32 * 32 * 4), mask(32 * 32 * 4);
+  HDC dc = ::GetDC(nullptr);
+  const int colour_rows = ::GetDIBits(dc, info.hbmColor, 0, 32, colour.data(),
+                                      &format, DIB_RGB_COLORS);
+  const int mask_rows = ::GetDIBits(dc, info.hbmMask, 0, 32, mask.data(),
+                                    &format, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, dc);
+  ::DeleteObject(info.hbmColor);
+  ::DeleteObject(info.hbmMask);
+  ::DestroyIcon(icon);
+  ASSERT_EQ(colour_rows, 32);
+  ASSERT_EQ(mask_rows, 32);
+
+  int differing = 0;
+  for (int i = 0; i < 32 * 32; ++i) {
+    const std::uint8_t* native = &kCommandIcon32Rgba[i * 4];
+    const std::uint8_t* drawn = &colour[i * 4];  // blue, green, red, 0
+    const bool transparent = mask[i * 4] != 0;
+    const bool same = transparent ? native[3] == 0
+                                  : native[3] == 255 && drawn[2] == native[0] &&
+                                        drawn[1] == native[1] &&
+                                        drawn[0] == native[2];
+    if (!same && ++differing <= 5) {
+      ADD_FAILURE() << "pixel (" << i % 32 << ", " << i / 32 << ")";
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 // The version is project()'s, as the build's version header spells it.

@@ -27,6 +27,11 @@ win32=(
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   libgtest-dev nlohmann-json3-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont
+  # Wine's Marlett draws the caption buttons (scripts/wine-run puts it into
+  # the prefix); the dialog's picture (tests/dialog/win32_screenshot.sh)
+  # takes the screen with xwd and xwininfo and gives the window the focus
+  # with xdotool.
+  fonts-wine x11-apps x11-utils xdotool
 )
 # bench/run.sh: timing, the yardstick, peak memory, the chart, the profile.
 bench=(

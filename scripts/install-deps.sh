@@ -20,6 +20,7 @@ native=(
   libgtest-dev libsqlite3-dev nlohmann-json3-dev libncurses-dev libpng-dev
   tmux
   valgrind  # the stand-in library's test that nothing is lost at unload
+  python3-pil fonts-ipafont  # the guide's pictures (docs/ja/make_pictures.py)
 )
 # GoogleTest and nlohmann_json serve the Windows build as sources and headers.
 win32=(

@@ -20,6 +20,7 @@ native=(
   libgtest-dev libsqlite3-dev nlohmann-json3-dev libncurses-dev libpng-dev
   tmux python3  # python3: the command icon's pixels, made at build time
   valgrind  # the stand-in library's test that nothing is lost at unload
+  python3-pil fonts-ipafont  # the guide's pictures (docs/ja/make_pictures.py)
 )
 # GoogleTest and nlohmann_json serve the Windows build as sources and headers.
 win32=(
@@ -27,6 +28,11 @@ win32=(
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   libgtest-dev nlohmann-json3-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont python3
+  # Wine's Marlett draws the caption buttons (scripts/wine-run puts it into
+  # the prefix); the dialog's picture (tests/dialog/win32_screenshot.sh)
+  # takes the screen with xwd and xwininfo and gives the window the focus
+  # with xdotool.
+  fonts-wine x11-apps x11-utils xdotool
 )
 # bench/run.sh: timing, the yardstick, peak memory, the chart, the profile.
 bench=(

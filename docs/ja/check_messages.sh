@@ -12,10 +12,10 @@
 #   docs/ja/check_messages.sh [GUIDE [SOURCE_ROOT]]
 #
 # GUIDE defaults to guide.md beside this script, SOURCE_ROOT to the checkout
-# holding it. Where a message is built at run time, the guide writes each
-# part that is not a literal as a placeholder in angle brackets, 〈…〉; so is
-# a name in Latin letters that opens a message and runs straight into
-# Japanese text (the document system's own name). Needs only perl.
+# holding it. The guide quotes each message as the user sees it: every
+# literal part exactly, and where a part is made at run time (a command's
+# name, a path) an example of it, never a placeholder: a span holding 〈 or 〉
+# is refused. Needs only perl.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -38,7 +38,9 @@ exec perl -CSD -Mutf8 -e '
 use strict;
 use warnings;
 
-my $PLACEHOLDER = "\x{3008}[^\x{3009}]+\x{3009}";  # 〈…〉
+# A part made at run time, as the guide gives an example of it: some text,
+# and no placeholder brackets 〈 〉.
+my $RUN_TIME = "[^\x{3008}\x{3009}]+";
 
 # C++ source to tokens: [kind, text]; comments and blanks dropped.
 sub tokens {
@@ -107,14 +109,10 @@ sub literal_of {
   return join "", map { $_->[1] } @t;
 }
 
-# A message as a pattern: literal parts as they are, the rest placeholders.
+# A message as a pattern: literal parts as they are, each part made at run
+# time as an example of it.
 sub pattern_of {
-  my @parts = @_;
-  if (defined $parts[0] && $parts[0] =~ /\A([A-Za-z]+)(?=[^\x00-\x7F])/) {
-    my $rest = substr $parts[0], length $1;
-    splice @parts, 0, 1, undef, $rest;
-  }
-  return join "", map { defined $_ ? quotemeta($_) : $PLACEHOLDER } @parts;
+  return join "", map { defined $_ ? quotemeta($_) : $RUN_TIME } @_;
 }
 
 my $guide_file = shift @ARGV;
@@ -159,9 +157,12 @@ while (my $line = <$g>) {
 close $g;
 push @problems, "the guide has no message table" unless @spans;
 
+for my $span (grep { /[\x{3008}\x{3009}]/ } @spans) {
+  push @problems, "a placeholder instead of the text shown: \"$span\"";
+}
 for my $pattern (sort keys %messages) {
   next if grep { /\A$pattern\z/ } @spans;
-  (my $shown = $pattern) =~ s/\Q$PLACEHOLDER\E/〈…〉/g;
+  (my $shown = $pattern) =~ s/\Q$RUN_TIME\E/…/g;
   $shown =~ s/\\(.)/$1/g;
   push @problems, "not in the guide: \"$shown\" ($messages{$pattern})";
 }

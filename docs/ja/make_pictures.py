@@ -4,10 +4,12 @@
     docs/ja/make_pictures.py [OUTPUT_DIR]     (default: the script's folder)
 
 Writes extraction.png (a ten-page document with lime markers on pages 2, 5
-and 9 becomes a three-page "-抽出.xdw") and markers.png (which notes count as
-markers). Needs python3-pil and fonts-ipafont from Debian. The same script
-and fonts give byte-identical files: no time stamp or other varying data goes
-into the PNGs.
+and 9 becomes a three-page "-抽出.xdw"), markers.png (which notes count as
+markers) and command.png (the command as it is listed: the module's icon,
+read from resources/command_icon.ico, at its own size and enlarged, with the
+command's name). Needs python3-pil and fonts-ipafont from Debian. The same
+script, icon and fonts give byte-identical files: no time stamp or other
+varying data goes into the PNGs.
 """
 
 import os
@@ -16,6 +18,10 @@ import sys
 from PIL import Image, ImageDraw, ImageFont
 
 FONT_FILE = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
+ICON_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                         "resources", "command_icon.ico")
+# The name the plug-in gives its command.
+COMMAND_TITLE = "ライムシフター"
 
 # The plug-in's marker colour: fill colour 0x00C2FF9D, stored as 0x00BBGGRR.
 LIME_FILL_COLOR = 0x00C2FF9D
@@ -146,11 +152,34 @@ def markers_picture(path):
     image.save(path, optimize=True)
 
 
+def command_picture(path):
+    icon = Image.open(ICON_FILE).convert("RGBA")
+    scale = 3
+    large = icon.resize((icon.width * scale, icon.height * scale),
+                        Image.NEAREST)
+    image = Image.new("RGB", (470, 160), BACKGROUND)
+    draw = ImageDraw.Draw(image)
+
+    # As listed: the icon at its own size beside the command's name.
+    draw.rectangle((20, 38, 240, 98), fill=PAPER, outline=PAPER_EDGE)
+    image.paste(icon, (34, 52), icon)
+    draw.text((78, 55), COMMAND_TITLE, font=font(20), fill=INK)
+    centred_text(draw, 130, 114, "実際の大きさ", 14, DIM_INK)
+
+    # Enlarged, pixel for pixel.
+    left = 300
+    image.paste(large, (left, 20), large)
+    centred_text(draw, left + large.width / 2, 126, "%d 倍に拡大" % scale, 14,
+                 DIM_INK)
+    image.save(path, optimize=True)
+
+
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(
         os.path.abspath(__file__))
     extraction_picture(os.path.join(out_dir, "extraction.png"))
     markers_picture(os.path.join(out_dir, "markers.png"))
+    command_picture(os.path.join(out_dir, "command.png"))
 
 
 if __name__ == "__main__":

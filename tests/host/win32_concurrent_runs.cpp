@@ -134,8 +134,9 @@ class ConcurrentRunsTest : public ::testing::Test {
   }
 
   // Starts every host at once with TMP naming `tmp`, waits for all of them
-  // and checks each one's output and messages.
-  void RunRound(const std::string& tmp, int round) {
+  // and checks each one's output and messages. Answers how many of their
+  // extractions found their path taken.
+  int RunRound(const std::string& tmp, int round) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (int host = 1; host <= kHosts; ++host) {
       ::DeleteFileA(Output(host).c_str());
@@ -184,17 +185,24 @@ class ConcurrentRunsTest : public ::testing::Test {
       ::CloseHandle(process);
     }
     ::SetEnvironmentVariableA("TMP", nullptr);
+    int clashes = 0;
     for (int host = 1; host <= kHosts; ++host) {
       SCOPED_TRACE("host " + std::to_string(host));
       EXPECT_EQ(WithoutCarriageReturns(ReadBytes(Err(host)).value_or("?")),
                 "LimeSifter: Done.\n");
       EXPECT_EQ(Contents(Output(host)), MarkedContents());
+      const std::string trace = ReadBytes(Trace(host)).value_or("");
       if (HasFailure()) {
-        ADD_FAILURE() << "the library's calls:\n"
-                      << ReadBytes(Trace(host)).value_or("none");
-        return;
+        ADD_FAILURE() << "the library's calls:\n" << trace;
+        return clashes;
+      }
+      const std::string taken = "-> 0x80070050";
+      for (std::size_t at = trace.find(taken); at != std::string::npos;
+           at = trace.find(taken, at + 1)) {
+        ++clashes;
       }
     }
+    return clashes;
   }
 
   std::string Trace(int host) const {
@@ -228,10 +236,13 @@ TEST_F(ConcurrentRunsTest, EightHostsAmongDanglingLinksLoseNoPage) {
   ASSERT_FALSE(links.empty())
       << "LIMESIFTER_DANGLING_LINKS names no folder: run through "
          "win32_concurrent_runs_test.sh";
+  int clashes = 0;
   for (int round = 1; round <= 2; ++round) {
-    RunRound(WindowsPath(links), round);
-    if (HasFailure()) break;
+    clashes += RunRound(WindowsPath(links), round);
+    if (HasFailure()) return;
   }
+  // Each run begins at a link seven times in eight: these runs met them.
+  EXPECT_GT(clashes, 0);
 }
 
 }  // namespace

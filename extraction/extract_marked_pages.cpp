@@ -124,9 +124,8 @@ class Extraction {
       ShowMessage(platform_, "Unexpected error: failed to get page.");
       return false;
     }
-    const std::string temp_path = temp_name_->Name() + ".xdw";
-    DwResult r =
-        documents_.DwExtractPage(source_, page, temp_path.c_str(), nullptr);
+    std::string temp_path;
+    DwResult r = ExtractToTempPath(page, &temp_path);
     if (DwFailed(r)) {
       ShowMessage(platform_, "Unexpected error: failed to get page.");
       ReportDocumentError(platform_, r);
@@ -144,6 +143,22 @@ class Extraction {
     }
     ++output_pages_;
     return true;
+  }
+
+  // Another run may make a file under the temporary name between its choice
+  // and this extraction, and under Wine a dangling link is found by nothing
+  // but it: then the page tries the next free name, up to
+  // kMaxTempNameClashes more times. The answer of the last try is returned.
+  DwResult ExtractToTempPath(std::int32_t page, std::string* temp_path) {
+    for (unsigned clashes = 0;; ++clashes) {
+      *temp_path = temp_name_->Name() + ".xdw";
+      DwResult r =
+          documents_.DwExtractPage(source_, page, temp_path->c_str(), nullptr);
+      if (r != kDwFileExists || clashes == kMaxTempNameClashes ||
+          !temp_name_->TakeNextName()) {
+        return r;
+      }
+    }
   }
 
   Platform& platform_;

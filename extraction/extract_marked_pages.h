@@ -11,6 +11,10 @@ namespace limesifter {
 
 struct Platform;
 
+// How many more names a later marked page tries when its extraction finds
+// the temporary name taken.
+constexpr unsigned kMaxTempNameClashes = 16;
+
 // The output goes beside the source: its folder (drive and directory, the
 // final separator kept) and its whole base name, then kOutputSuffix. False
 // only when the source cannot be opened; every failure has been shown to the

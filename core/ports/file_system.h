@@ -2,6 +2,7 @@
 // byte strings, as the host passes them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ namespace limesifter {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Whether anything stands under `path`: a file, a folder, a link, one that
+  // leads nowhere too (it would be in the way of a file made there).
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsDirectory(const std::string& path) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
@@ -22,9 +25,9 @@ class FileSystem {
   // Where temporary documents for a source in `folder` (the folder as the
   // path splits it: empty for a bare file name) may go, best first, by the
   // platform's own rule. MakeTempName takes the first that CanHoldTempFiles
-  // accepts, else the current directory. Windows: TMP, the folder, the root.
-  // POSIX: TMP, TMPDIR (the usual one there), the folder (the current one for
-  // a bare name), /tmp.
+  // accepts and OpenTempArea can open, else the current directory. Windows:
+  // TMP, the folder, the root. POSIX: TMP, TMPDIR (the usual one there), the
+  // folder (the current one for a bare name), /tmp.
   virtual std::vector<std::string> TempDirectoryCandidates(
       const std::string& folder) = 0;
   // Whether temporary documents may be made in `dir`. Windows: it is a
@@ -40,6 +43,11 @@ class FileSystem {
   // Releases what OpenTempArea made; `area` is what it answered.
   virtual void CloseTempArea(const std::string& dir,
                              const std::string& area) = 0;
+
+  // A number that differs between processes running at the same time (the
+  // process id) and stays the same within one: temporary names start from
+  // it, so that runs side by side do not reach for the same names.
+  virtual std::uint32_t TempNameSeed() = 0;
 };
 
 }  // namespace limesifter

@@ -21,6 +21,7 @@ bool Stat(const std::string& path, struct stat* st) {
 
 }  // namespace
 
+// lstat: a link counts by itself, whether or not it leads anywhere.
 bool PosixFileSystem::Exists(const std::string& path) {
   struct stat st;
   auto native = Cp932ToUtf8(path);
@@ -112,6 +113,10 @@ void PosixFileSystem::CloseTempArea(const std::string& /*dir*/,
     ::closedir(d);
   }
   ::rmdir(native->c_str());
+}
+
+std::uint32_t PosixFileSystem::TempNameSeed() {
+  return static_cast<std::uint32_t>(::getpid());
 }
 
 }  // namespace limesifter::posix

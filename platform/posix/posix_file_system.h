@@ -20,6 +20,7 @@ class PosixFileSystem final : public FileSystem {
   bool CanHoldTempFiles(const std::string& dir) override;
   std::optional<std::string> OpenTempArea(const std::string& dir) override;
   void CloseTempArea(const std::string& dir, const std::string& area) override;
+  std::uint32_t TempNameSeed() override;
 };
 
 }  // namespace limesifter::posix

@@ -28,6 +28,9 @@ std::string Narrow(const wchar_t* text, DWORD length) {
 
 }  // namespace
 
+// GetFileAttributesA answers for a link itself, without following it, so a
+// dangling one counts. Under Wine a dangling link is hidden from every query
+// (it answers "not found") and only the making of a file there finds it.
 bool Win32FileSystem::Exists(const std::string& path) {
   return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -81,6 +84,10 @@ std::string Win32FileSystem::CurrentDirectory() {
     if (length < buffer.size()) return std::string(buffer.data(), length);
     buffer.resize(length);
   }
+}
+
+std::uint32_t Win32FileSystem::TempNameSeed() {
+  return ::GetCurrentProcessId();
 }
 
 }  // namespace limesifter::win32

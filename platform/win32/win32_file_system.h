@@ -26,6 +26,7 @@ class Win32FileSystem final : public FileSystem {
     return dir;
   }
   void CloseTempArea(const std::string&, const std::string&) override {}
+  std::uint32_t TempNameSeed() override;
 };
 
 }  // namespace limesifter::win32

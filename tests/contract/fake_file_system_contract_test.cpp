@@ -76,6 +76,10 @@ class FakeEnv {
     files_.read_only_directories.insert(dir);
     return true;
   }
+  bool MakeDanglingLink(const std::string& dir, const std::string& name) {
+    files_.dangling_links.insert(Inside(dir) + name);
+    return true;
+  }
 
  private:
   static constexpr char kScratch[] = "C:\\scratch";

@@ -22,6 +22,9 @@
 //   // Takes the user's right to write into the folder `dir`; false when the
 //   // environment cannot (root writes everywhere, Windows has no such right).
 //   bool MakeReadOnly(const std::string& dir);
+//   // Makes a link called `name` in `dir` that leads to nothing; false when
+//   // the environment cannot.
+//   bool MakeDanglingLink(const std::string& dir, const std::string& name);
 #pragma once
 
 #include <gtest/gtest.h>
@@ -117,6 +120,17 @@ TYPED_TEST_P(FileSystemContract, ExistsAndIsDirectoryTellFilesFoldersNothing) {
     EXPECT_EQ(this->fs().Exists(c.path), c.exists);
     EXPECT_EQ(this->fs().IsDirectory(c.path), c.directory);
   }
+}
+
+// A link that leads nowhere is still in the way of a file made under its
+// name: it exists, as nothing else.
+TYPED_TEST_P(FileSystemContract, ADanglingLinkExists) {
+  if (!this->env_.MakeDanglingLink(this->env_.Scratch(), "tmp1.xdw")) {
+    GTEST_SKIP() << "this environment cannot make a dangling link";
+  }
+  EXPECT_TRUE(this->fs().Exists(this->In("tmp1.xdw")));
+  EXPECT_FALSE(this->fs().IsDirectory(this->In("tmp1.xdw")));
+  EXPECT_FALSE(this->fs().Exists(this->In("tmp2.xdw")));
 }
 
 TYPED_TEST_P(FileSystemContract, DeleteFileRemovesFilesOnly) {
@@ -314,6 +328,7 @@ TYPED_TEST_P(FileSystemContract, RootAndCurrentDirectoryAreFolders) {
 
 REGISTER_TYPED_TEST_SUITE_P(FileSystemContract,
                             ExistsAndIsDirectoryTellFilesFoldersNothing,
+                            ADanglingLinkExists,
                             DeleteFileRemovesFilesOnly,
                             GetEnvironmentReadsTheProcessEnvironment,
                             TempAreaIsInsideTheFolderAndLeavesNothing,

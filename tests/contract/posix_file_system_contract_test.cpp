@@ -2,9 +2,11 @@
 // folder per test: code page 932 paths meet UTF-8 names on disk.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -73,6 +75,11 @@ class PosixEnv {
   static TempDirectoryRule Rule() {
     return {{"TMP", "TMPDIR"}, true, "/tmp", true};
   }
+  bool MakeDanglingLink(const std::string& dir, const std::string& name) {
+    std::string path =
+        PosixScratch::Native(dir) + "/" + PosixScratch::Native(name);
+    return ::symlink((path + ".nowhere").c_str(), path.c_str()) == 0;
+  }
   bool MakeReadOnly(const std::string& dir) {
     if (::geteuid() == 0) return false;  // root may write anyway
     std::string native = PosixScratch::Native(dir);
@@ -91,6 +98,31 @@ class PosixEnv {
 using PosixEnvs = ::testing::Types<PosixEnv>;
 INSTANTIATE_TYPED_TEST_SUITE_P(PosixFileSystemContract,
                                FileSystemContract, PosixEnvs);
+
+// The seed of temporary names is the process's own: a child's differs.
+TEST(PosixFileSystemSeed, DiffersBetweenProcessesAndStaysWithinOne) {
+  posix::PosixFileSystem files;
+  const std::uint32_t seed = files.TempNameSeed();
+  EXPECT_EQ(files.TempNameSeed(), seed);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::uint32_t own = posix::PosixFileSystem().TempNameSeed();
+    const bool written = ::write(pipe_ends[1], &own, sizeof own) == sizeof own;
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::uint32_t childs = seed;
+  EXPECT_EQ(::read(pipe_ends[0], &childs, sizeof childs),
+            static_cast<ssize_t>(sizeof childs));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(childs, seed);
+}
 
 }  // namespace
 }  // namespace limesifter::testing::contract

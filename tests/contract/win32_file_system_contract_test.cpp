@@ -97,6 +97,12 @@ class Win32Env {
   static TempDirectoryRule Rule() { return {{"TMP"}, false, "\\", false}; }
   // A read-only folder means nothing to Windows: the rule never asks.
   bool MakeReadOnly(const std::string&) { return false; }
+  // Under Wine a Windows program makes no links (CreateSymbolicLinkA answers
+  // success and makes nothing), and one made from outside that leads
+  // nowhere is hidden from every query; only creating a file there finds it.
+  bool MakeDanglingLink(const std::string&, const std::string&) {
+    return false;
+  }
 
  private:
   std::string scratch_;

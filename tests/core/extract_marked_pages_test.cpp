@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "extraction/make_temp_name.h"
 #include "extraction/report_document_error.h"
 #include "profile/my_data.h"
 #include "tests/core/core_fixture.h"
@@ -18,6 +23,29 @@ class ExtractMarkedPagesTest : public CoreTest {
  protected:
   bool Extract(std::uint32_t style = 0) {
     return ExtractMarkedPages(platform, kSource, style);
+  }
+  // The number of a name made and given up at once: the extraction that
+  // follows begins with the next one.
+  unsigned NextTempNumber() {
+    std::optional<TempName> name = MakeTempName(files, "C:\\docs\\");
+    if (!name) {
+      ADD_FAILURE() << "no temporary name";
+      return 0;
+    }
+    return static_cast<unsigned>(std::stoul(name->Name().substr(11)));
+  }
+  static std::string TempPath(unsigned number) {
+    return "C:\\Temp\\tmp" + std::to_string(number) + ".xdw";
+  }
+  // The extractions onto temporary paths, each as "page=N path=...".
+  std::vector<std::string> TempExtractions() const {
+    std::vector<std::string> extractions;
+    for (const std::string& call : Calls({Operation::kExtractPage})) {
+      if (call.find(PathArgument(kOutput)) == std::string::npos) {
+        extractions.push_back(call.substr(call.find("page=")));
+      }
+    }
+    return extractions;
   }
 };
 
@@ -215,21 +243,95 @@ TEST_F(ExtractMarkedPagesTest, FailedInsertionLeavesNoTemporaryFile) {
   EXPECT_EQ(files.deleted[0].rfind("C:\\Temp\\tmp", 0), 0u);
 }
 
-TEST_F(ExtractMarkedPagesTest, AnUndeletableTempFileFailsTheNextPageOnly) {
+// A temporary file that cannot be deleted is in the way of the next page's
+// extraction, which then goes to the next name: it costs a name, not a page.
+TEST_F(ExtractMarkedPagesTest, AnUndeletableTempFileCostsItsNameNotThePage) {
   Put(kSource, Document(4, {1, 2, 3, 4}));
   files.fail_deletes = true;
 
   EXPECT_TRUE(Extract());
 
-  // Page 3 cannot be extracted onto the file page 2 left behind.
+  EXPECT_TRUE(ui.texts.empty());
+  EXPECT_EQ(Contents(Read(kOutput)),
+            (std::vector<std::string>{"p1", "p2", "p3", "p4"}));
+  // Pages 2, 3 and 4 each left a file of their own.
+  std::set<std::string> left;
+  for (auto it = files.files.begin(); it != files.files.end();) {
+    if (it->first.find("\\tmp") == std::string::npos) {
+      ++it;
+      continue;
+    }
+    left.insert(it->first);
+    it = files.files.erase(it);
+  }
+  EXPECT_EQ(left.size(), 3u);
+}
+
+// Another run may make a file under the name this one chose before its
+// extraction comes (and under Wine a dangling link is seen by nothing but
+// that extraction): the page goes to the next free name, without a word.
+TEST_F(ExtractMarkedPagesTest, ANameTakenAfterItWasChosenMovesToTheNext) {
+  Put(kSource, Document(10, {2, 5, 9}));
+  const unsigned next = NextTempNumber() + 1;
+  for (unsigned k = next; k < next + 3; ++k) {
+    files.unseen_entries.insert(TempPath(k));
+  }
+
+  EXPECT_TRUE(Extract());
+
+  EXPECT_TRUE(ui.texts.empty());
+  EXPECT_EQ(Contents(Read(kOutput)),
+            (std::vector<std::string>{"p2", "p5", "p9"}));
+  // Page 5 tried the taken names in turn; page 9 kept the one that worked.
+  EXPECT_EQ(TempExtractions(),
+            (std::vector<std::string>{
+                "page=5 " + PathArgument(TempPath(next)),
+                "page=5 " + PathArgument(TempPath(next + 1)),
+                "page=5 " + PathArgument(TempPath(next + 2)),
+                "page=5 " + PathArgument(TempPath(next + 3)),
+                "page=9 " + PathArgument(TempPath(next + 3)),
+            }));
+}
+
+// However often the retry meets a taken name, the user hears of it once, in
+// the words of any failed later extraction, and the scan ends there.
+TEST_F(ExtractMarkedPagesTest, EveryNameTakenShowsTheMessagesOnce) {
+  Put(kSource, Document(10, {2, 5, 9}));
+  documents.SetFaults(
+      FaultPlan().FailFrom(Operation::kExtractPage, 2, kDwFileExists));
+
+  EXPECT_TRUE(Extract(STYLE_OMIT_MARKERS));
+
   EXPECT_EQ(ui.texts,
             (std::vector<std::string>{"Unexpected error: failed to get page.",
                                       DocumentErrorText(kDwFileExists)}));
-  EXPECT_EQ(Contents(Read(kOutput)), (std::vector<std::string>{"p1", "p2"}));
-  for (auto it = files.files.begin(); it != files.files.end();) {
-    it = it->first.find("\\tmp") != std::string::npos ? files.files.erase(it)
-                                                       : std::next(it);
+  EXPECT_EQ(Contents(Read(kOutput)), (std::vector<std::string>{"p2"}));
+  EXPECT_EQ(TopLevelLimeNotes(Read(kOutput)), 1);  // the scan ended
+  // Page 5 alone, under as many names as the bound allows, each once.
+  const std::vector<std::string> tried = TempExtractions();
+  EXPECT_EQ(tried.size(), 1 + kMaxTempNameClashes);
+  EXPECT_EQ(std::set<std::string>(tried.begin(), tried.end()).size(),
+            tried.size());
+  for (const std::string& call : tried) {
+    EXPECT_EQ(call.rfind("page=5 ", 0), 0u) << call;
   }
+}
+
+// TMP that no place for temporary files can be made in (/proc to root on
+// POSIX) is passed over like one that is no folder: the pages go through
+// the document's folder.
+TEST_F(ExtractMarkedPagesTest, ATmpThatCannotHoldFilesIsPassedOver) {
+  Put(kSource, Document(10, {2, 5, 9}));
+  files.failing_temp_areas = {"C:\\Temp"};
+
+  EXPECT_TRUE(Extract());
+
+  EXPECT_TRUE(ui.texts.empty());
+  EXPECT_EQ(Contents(Read(kOutput)),
+            (std::vector<std::string>{"p2", "p5", "p9"}));
+  ASSERT_EQ(files.deleted.size(), 2u);
+  EXPECT_EQ(files.deleted[0].rfind("C:\\docs\\tmp", 0), 0u)
+      << files.deleted[0];
 }
 
 TEST_F(ExtractMarkedPagesTest, WithoutATempNameOnlyTheFirstPageIsWritten) {

@@ -35,7 +35,9 @@ DwResult FakeDocumentFiles::Read(const std::string& path, bool,
 DwResult FakeDocumentFiles::Create(const std::string& path,
                                    const standin::FileWriter& write) {
   if (path.empty()) return kDwBadName;
-  if (files_.Exists(path)) return kDwFileExists;
+  if (files_.Exists(path) || files_.unseen_entries.count(path) != 0) {
+    return kDwFileExists;
+  }
   if (DwResult r = CheckFolderOf(path)) return r;
   files_.files[path] = Written(write);
   return 0;

@@ -21,7 +21,8 @@ FakeFileSystem::FakeFileSystem() {
 }
 
 bool FakeFileSystem::Exists(const std::string& path) {
-  return files.count(path) != 0 || IsDirectory(path);
+  return files.count(path) != 0 || dangling_links.count(path) != 0 ||
+         IsDirectory(path);
 }
 
 bool FakeFileSystem::IsDirectory(const std::string& path) {
@@ -71,7 +72,10 @@ bool FakeFileSystem::CanHoldTempFiles(const std::string& dir) {
 
 std::optional<std::string> FakeFileSystem::OpenTempArea(
     const std::string& dir) {
-  if (fail_temp_area) return std::nullopt;
+  if (fail_temp_area || failing_temp_areas.count(dir) != 0 ||
+      failing_temp_areas.count(OtherSpelling(dir)) != 0) {
+    return std::nullopt;
+  }
   ++open_temp_areas;
   return dir;
 }

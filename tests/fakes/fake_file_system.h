@@ -4,6 +4,7 @@
 // what the document library writes is what the plug-in deletes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,10 +25,21 @@ class FakeFileSystem final : public FileSystem {
 
   std::map<std::string, std::string> files;  // path -> bytes
   std::set<std::string> directories;
+  // Links that lead nowhere: an entry, but neither a file nor a folder.
+  std::set<std::string> dangling_links;
+  // Entries that only the making of a file there finds: a dangling link as
+  // Wine shows it to Windows programs, or what another run made a moment
+  // after this one looked.
+  std::set<std::string> unseen_entries;
   std::map<std::string, std::string> environment;
   std::string current_directory = "C:\\work";
   bool fail_deletes = false;
-  bool fail_temp_area = false;
+  bool fail_temp_area = false;  // in every directory
+  // Directories that pass CanHoldTempFiles but where no area can be made
+  // (/proc to root on POSIX).
+  std::set<std::string> failing_temp_areas;
+  // What TempNameSeed answers: this process's id, as it were.
+  std::uint32_t temp_name_seed = 0;
   TempRule temp_rule = TempRule::kWindows;
   // Directories the user may not write into (the POSIX rule passes them over).
   std::set<std::string> read_only_directories;
@@ -46,6 +58,7 @@ class FakeFileSystem final : public FileSystem {
   bool CanHoldTempFiles(const std::string& dir) override;
   std::optional<std::string> OpenTempArea(const std::string& dir) override;
   void CloseTempArea(const std::string& dir, const std::string& area) override;
+  std::uint32_t TempNameSeed() override { return temp_name_seed; }
 };
 
 }  // namespace limesifter::testing

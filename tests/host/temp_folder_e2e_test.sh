@@ -100,5 +100,44 @@ for line in "${cases[@]}"; do
   fi
 done
 
+# TMP naming a folder that looks writable but cannot hold files: /proc lets
+# root pass access(), yet nothing can be made there. The later candidates are
+# taken instead. Root only, and run as root itself: to anyone else /proc is
+# plainly unwritable and passed over by the first check.
+if [ "$(id -u)" -eq 0 ]; then
+  as_root_in_work() {
+    env -i -C "$work" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 HOME="$work" \
+      LIMESIFTER_REGISTRY="$stage/root-registry.sqlite3" \
+      LIMESIFTER_STANDIN_TRACE="$work/trace" "$@"
+  }
+  # name | TMPDIR (- for unset) | the folder that holds the temporary area
+  root_cases=(
+    "tmp-cannot-hold-files         -        $work"
+    "tmp-cannot-hold-files-tmpdir  $tmpdir  $tmpdir"
+  )
+  for line in "${root_cases[@]}"; do
+    read -r name tmp_dir expected <<<"$line"
+    failed_before=$failed
+    vars=(TMP=/proc)
+    [ "$tmp_dir" = - ] || vars+=("TMPDIR=$tmp_dir")
+    rm -f "$work/marked-抽出.xdw" "$work/trace"
+    as_root_in_work "${vars[@]}" "$bin" run marked.xdw 2>"$stage/run.err"
+    check "$name-runs-without-errors" \
+      bash -c '! grep -q "Unexpected error" "$1" && grep -qx "LimeSifter: Done." "$1"' \
+      _ "$stage/run.err"
+    shown=$(as_root_in_work "$bin" show marked-抽出.xdw 2>&1)
+    check "$name-all-marked-pages" \
+      grep -qx 'marked-抽出.xdw: 3 pages, lime markers on pages 1, 2, 3' <<<"$shown"
+    check "$name-temp-in-$(basename "$expected")" in_own_folder_of "$expected"
+    check "$name-leaves-nothing" leaves_nothing
+    if [ "$failed" -gt "$failed_before" ]; then
+      sed 's/^/  run: /' "$stage/run.err"
+      sed 's/^/  show: /' <<<"$shown"
+    fi
+  done
+else
+  echo "skip tmp-cannot-hold-files: only root passes the write check on /proc"
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -77,6 +77,7 @@ class OomFileSystem final : public FileSystem {
   bool CanHoldTempFiles(const std::string& dir) override;
   std::optional<std::string> OpenTempArea(const std::string& dir) override;
   void CloseTempArea(const std::string& dir, const std::string& area) override;
+  std::uint32_t TempNameSeed() override { return 1; }
 
  private:
   standin::MemoryDocumentFiles& files_;

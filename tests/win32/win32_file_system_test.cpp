@@ -153,15 +153,17 @@ TEST_F(Win32FileSystemTest, TempNamesGoStraightIntoTmp) {
   }
   EXPECT_TRUE(tmp.Names().empty());
 
-  // The next numbers in turn are taken: they are passed over.
+  // The next numbers in turn are taken: they are passed over. The numbers
+  // start where the process id puts them and wrap around after the last.
   const std::string prefix = tmp.path() + "\\tmp";
-  unsigned next = std::stoul(first_name.substr(prefix.size())) + 1;
+  auto after = [](unsigned number) { return number % kMaxTempNameTries + 1; };
+  unsigned next = after(std::stoul(first_name.substr(prefix.size())));
   WriteBytes(prefix + std::to_string(next) + ".xdw", "");
-  WriteBytes(prefix + std::to_string(next + 1) + ".xdw", "");
+  WriteBytes(prefix + std::to_string(after(next)) + ".xdw", "");
   {
     std::optional<TempName> second = MakeTempName(files, scratch.path());
     ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->Name(), prefix + std::to_string(next + 2));
+    EXPECT_EQ(second->Name(), prefix + std::to_string(after(after(next))));
   }
   EXPECT_EQ(tmp.Names().size(), 2u);
 

@@ -1,0 +1,249 @@
+// Eight runs of limesifter.exe at once, as two windows of the document
+// system or a batch beside the desktop make them: each over its own copy of
+// a document with many later marked pages, all with one TMP. No page may be
+// lost and nothing said but "Done.". Run by win32_concurrent_runs_test.sh,
+// which plants the dangling links that one case needs (a Windows program
+// under Wine can make none) and names their folder in
+// LIMESIFTER_DANGLING_LINKS.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/command_identity.h"
+#include "core/ports/document_library.h"
+#include "docuworks/standin/standin_document.h"
+#include "platform/win32/win32_registry.h"
+#include "profile/my_data.h"
+#include "tests/support/win32_scratch_folder.h"
+
+namespace limesifter::testing {
+namespace {
+
+constexpr int kHosts = 8;
+constexpr int kPages = 24;
+constexpr DWORD kRoundLimitMilliseconds = 60000;  // against a hang only
+
+// Pages 1, 2, 4, 5, 7, ...: sixteen marked pages, fifteen of them later ones
+// that travel through the temporary document.
+bool Marked(int page) { return page % 3 != 0; }
+
+std::string DocumentText() {
+  std::string text = "{\"standin-document\": 1, \"pages\": [";
+  for (int page = 1; page <= kPages; ++page) {
+    if (page > 1) text += ", ";
+    text += "{\"content\": \"page " + std::to_string(page) +
+            "\", \"annotations\": [";
+    if (Marked(page)) {
+      text += "{\"type\": 32794, \"attributes\": {\"%FillColor\": " +
+              std::to_string(LIME_FILL_COLOR) + "}}";
+    }
+    text += "]}";
+  }
+  return text + "]}\n";
+}
+
+std::vector<std::string> MarkedContents() {
+  std::vector<std::string> contents;
+  for (int page = 1; page <= kPages; ++page) {
+    if (Marked(page)) contents.push_back("page " + std::to_string(page));
+  }
+  return contents;
+}
+
+// The pages' contents of the document at `path`; nullopt when it is none.
+std::optional<std::vector<std::string>> Contents(const std::string& path) {
+  std::optional<std::string> bytes = ReadBytes(path);
+  if (!bytes) return std::nullopt;
+  std::optional<standin::Document> document = standin::ParseDocument(*bytes);
+  if (!document) return std::nullopt;
+  std::vector<std::string> contents;
+  for (const standin::Page& page : document->pages) {
+    contents.push_back(page.members.value("content", std::string()));
+  }
+  return contents;
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+// A Unix path as Windows programs under Wine name it, drive and all: the
+// current drive here maps the Unix root, the hosts' (their documents')
+// need not.
+std::string WindowsPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  char full[MAX_PATH];
+  const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full,
+                                          nullptr);
+  if (length == 0 || length >= sizeof full) return path;
+  return std::string(full, length);
+}
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+HANDLE Inheritable(const std::string& path, bool write) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  return ::CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+class ConcurrentRunsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(docs.path().empty());
+    host_ = WindowsPath(Variable("LIMESIFTER_TEST_BINARY_DIR")) +
+            "\\limesifter.exe";
+    ASSERT_NE(::GetFileAttributesA(host_.c_str()), INVALID_FILE_ATTRIBUTES)
+        << host_;
+    // A profile, so that nothing but "Done." is said.
+    win32::Win32Registry registry;
+    MyData data(registry);
+    data.style = 0;
+    ASSERT_TRUE(data.WriteStyle(CommandTitle));
+    for (int host = 1; host <= kHosts; ++host) {
+      WriteBytes(Source(host), DocumentText());
+    }
+  }
+
+  void TearDown() override {
+    win32::Win32Registry registry;
+    MyData(registry).DeleteProfile(CommandTitle);
+  }
+
+  std::string Source(int host) const {
+    return docs / ("d" + std::to_string(host) + ".xdw");
+  }
+  std::string Output(int host) const {
+    return docs / ("d" + std::to_string(host) + "-抽出.xdw");
+  }
+
+  // Starts every host at once with TMP naming `tmp`, waits for all of them
+  // and checks each one's output and messages. Answers how many of their
+  // extractions found their path taken.
+  int RunRound(const std::string& tmp, int round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int host = 1; host <= kHosts; ++host) {
+      ::DeleteFileA(Output(host).c_str());
+    }
+    ::SetEnvironmentVariableA("TMP", tmp.c_str());
+    ::SetEnvironmentVariableA("LIMESIFTER_HOST_NONINTERACTIVE", "1");
+    ::SetEnvironmentVariableA("LIMESIFTER_STANDIN_FAULTS", nullptr);
+    std::vector<HANDLE> processes;
+    for (int host = 1; host <= kHosts; ++host) {
+      ::DeleteFileA(Trace(host).c_str());
+      ::SetEnvironmentVariableA("LIMESIFTER_STANDIN_TRACE", Trace(host).c_str());
+      std::string command = "\"" + host_ + "\" run -- d" +
+                            std::to_string(host) + ".xdw";
+      STARTUPINFOA startup{};
+      startup.cb = sizeof startup;
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = Inheritable("NUL", false);
+      startup.hStdOutput = Inheritable(Err(host) + ".out", true);
+      startup.hStdError = Inheritable(Err(host), true);
+      PROCESS_INFORMATION process{};
+      const BOOL started = ::CreateProcessA(
+          nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+          docs.path().c_str(), &startup, &process);
+      for (HANDLE h :
+           {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+      }
+      EXPECT_TRUE(started) << command;
+      if (!started) continue;
+      ::CloseHandle(process.hThread);
+      processes.push_back(process.hProcess);
+    }
+    const DWORD waited =
+        ::WaitForMultipleObjects(static_cast<DWORD>(processes.size()),
+                                 processes.data(), TRUE,
+                                 kRoundLimitMilliseconds);
+    EXPECT_NE(waited, WAIT_TIMEOUT) << "the hosts hang";
+    for (HANDLE process : processes) {
+      if (waited == WAIT_TIMEOUT) {
+        ::TerminateProcess(process, 124);
+        ::WaitForSingleObject(process, INFINITE);
+      }
+      DWORD status = 0;
+      ::GetExitCodeProcess(process, &status);
+      EXPECT_EQ(status, 0u);
+      ::CloseHandle(process);
+    }
+    ::SetEnvironmentVariableA("TMP", nullptr);
+    int clashes = 0;
+    for (int host = 1; host <= kHosts; ++host) {
+      SCOPED_TRACE("host " + std::to_string(host));
+      EXPECT_EQ(WithoutCarriageReturns(ReadBytes(Err(host)).value_or("?")),
+                "LimeSifter: Done.\n");
+      EXPECT_EQ(Contents(Output(host)), MarkedContents());
+      const std::string trace = ReadBytes(Trace(host)).value_or("");
+      if (HasFailure()) {
+        ADD_FAILURE() << "the library's calls:\n" << trace;
+        return clashes;
+      }
+      const std::string taken = "-> 0x80070050";
+      for (std::size_t at = trace.find(taken); at != std::string::npos;
+           at = trace.find(taken, at + 1)) {
+        ++clashes;
+      }
+    }
+    return clashes;
+  }
+
+  std::string Trace(int host) const {
+    return docs / ("host" + std::to_string(host) + ".trace");
+  }
+
+  std::string Err(int host) const {
+    return docs / ("host" + std::to_string(host) + ".err");
+  }
+
+  ScratchFolder docs;
+  std::string host_;
+};
+
+// The names the hosts take meet nothing but one another.
+TEST_F(ConcurrentRunsTest, EightHostsInOneTmpLoseNoPage) {
+  ScratchFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  for (int round = 1; round <= 10; ++round) {
+    RunRound(tmp.path(), round);
+    EXPECT_TRUE(tmp.Names().empty()) << "left in TMP";
+    if (HasFailure()) break;
+  }
+}
+
+// Seven of every eight names are dangling links, which Wine hides from
+// every query but the making of a file: each host's extraction meets them
+// and moves on.
+TEST_F(ConcurrentRunsTest, EightHostsAmongDanglingLinksLoseNoPage) {
+  const std::string links = Variable("LIMESIFTER_DANGLING_LINKS");
+  ASSERT_FALSE(links.empty())
+      << "LIMESIFTER_DANGLING_LINKS names no folder: run through "
+         "win32_concurrent_runs_test.sh";
+  int clashes = 0;
+  for (int round = 1; round <= 2; ++round) {
+    clashes += RunRound(WindowsPath(links), round);
+    if (HasFailure()) return;
+  }
+  // Each run begins at a link seven times in eight: these runs met them.
+  EXPECT_GT(clashes, 0);
+}
+
+}  // namespace
+}  // namespace limesifter::testing

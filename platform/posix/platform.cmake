@@ -25,4 +25,4 @@ add_library(limesifter_platform STATIC
   ${PROJECT_BINARY_DIR}/generated/command_icon_ico.cpp
 )
 target_link_libraries(limesifter_platform PUBLIC limesifter_base
-  limesifter_terminal_dialog SQLite::SQLite3)
+  limesifter_terminal_dialog SQLite::SQLite3 ${CMAKE_DL_LIBS})

@@ -10,7 +10,7 @@
 #   fuzz      every libFuzzer target for a while (preset fuzz; tests/fuzz/run.sh)
 #
 #   scripts/test-hardening.sh [asan] [valgrind] [fuzz] [--long SECONDS]
-#                             [--build-prefix PREFIX]
+#                             [--build-prefix PREFIX] [-h | --help]
 #
 # No mode: all three, the fuzzers 30 s a target (LIMESIFTER_FUZZ_SECONDS
 # changes that; --long SECONDS too). The folders are those of the presets
@@ -30,7 +30,8 @@ while [ $# -gt 0 ]; do
     asan|valgrind|fuzz) modes+=("$1") ;;
     --long) seconds=${2:?--long needs SECONDS}; shift ;;
     --build-prefix) prefix=${2:?--build-prefix needs PREFIX}; shift ;;
-    *) echo "usage: $0 [asan] [valgrind] [fuzz] [--long SECONDS] [--build-prefix PREFIX]" >&2
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "usage: $0 [asan] [valgrind] [fuzz] [--long SECONDS] [--build-prefix PREFIX] [-h | --help]" >&2
        exit 2 ;;
   esac
   shift
@@ -47,6 +48,8 @@ quietly() {
     return 1
   fi
 }
+# A build folder left by another generator is configured afresh.
+configure() { cmake "$@" || cmake "$@" --fresh; }
 # CTest's lines without its "Start" lines and the dots that pad the names.
 one_line_per_test() {
   sed -u -E -e '/^ +Start +[0-9]+: /d' \
@@ -64,7 +67,7 @@ build_dir() { if [ -n "$prefix" ]; then echo "$prefix$1"; else echo "build/$1"; 
 run_asan() {
   local dir
   dir=$(build_dir asan)
-  quietly cmake --preset asan -B "$dir" &&
+  quietly configure --preset asan -B "$dir" &&
     quietly cmake --build "$dir" --parallel "$jobs" &&
     ctest --test-dir "$dir" --output-on-failure --timeout 600 \
       --parallel "$jobs" | one_line_per_test
@@ -72,7 +75,7 @@ run_asan() {
 run_valgrind() {
   local dir
   dir=$(build_dir native)
-  quietly cmake --preset native -B "$dir" &&
+  quietly configure --preset native -B "$dir" &&
     quietly cmake --build "$dir" --parallel "$jobs" &&
     tests/sanitizers/host_under_valgrind.sh "$dir" &&
     tests/oom/under_valgrind.sh "$dir"
@@ -80,7 +83,7 @@ run_valgrind() {
 run_fuzz() {
   local dir
   dir=$(build_dir fuzz)
-  quietly cmake --preset fuzz -B "$dir" &&
+  quietly configure --preset fuzz -B "$dir" &&
     quietly cmake --build "$dir" --parallel "$jobs" --target limesifter_fuzzers &&
     tests/fuzz/run.sh "$dir" "$seconds"
 }

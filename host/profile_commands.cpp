@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/command_identity.h"
 #include "host/host_commands.h"
 #include "host/host_platform.h"
 #include "host/host_text.h"
-#include "core/command_identity.h"
 #include "profile/my_data.h"
 #include "profile/profile_editing.h"
 

@@ -117,8 +117,9 @@ void PrintMainHelp() {
       "\nEnvironment:\n%s\n",
       ThisHost().environment);
   PrintWrapped(
-      "Exit status: 0 done, 1 failed, 2 usage error, 3 the profile store "
-      "cannot be used (clone); each subcommand's help says more.",
+      "Exit status: 0 done, 1 failed (run: a document failed), 2 usage "
+      "error, 3 the profile store cannot be used (clone, commands, options "
+      "--show and --set); each subcommand's help says more.",
       "", "");
 }
 

@@ -17,6 +17,7 @@
 # (build/asan, build/native, build/fuzz), or PREFIXasan, PREFIXnative and
 # PREFIXfuzz with --build-prefix. Each mode runs even when an earlier one
 # failed; the script fails when any did. Installs what is missing first.
+# Builds and tests run on all CPUs, or CMAKE_BUILD_PARALLEL_LEVEL of them.
 # Installing, configuring and building are quiet: their output goes to
 # build/hardening-build.log, shown when a step fails.
 set -euo pipefail
@@ -59,7 +60,7 @@ one_line_per_test() {
 echo "hardening: packages (output in $log)"
 quietly scripts/install-deps.sh hardening || exit 1
 
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 build_dir() { if [ -n "$prefix" ]; then echo "$prefix$1"; else echo "build/$1"; fi; }
 
 # Each mode's steps are chained: a mode runs as the condition of an `if`,

@@ -83,6 +83,8 @@ def results_table(results):
 
 
 def goals(results, module_share, wine):
+    """The goals hold for a large document, 100,000 pages: in a smaller one
+    the program's own start-up time and memory weigh too much."""
     by_pages = {int(row["pages"]): row for row in results}
     lines = []
     if 100000 in by_pages:
@@ -95,12 +97,12 @@ def goals(results, module_share, wine):
             scaling = float(row["ls_min"]) / float(by_pages[10000]["ls_min"])
             lines.append(f"- t(100,000) / t(10,000) ≤ 10.5: {scaling:.1f}, "
                          f"{verdict(scaling, 10.5)}")
+        rss_share = int(row["ls_rss_kib"]) * 1024 / int(row["bytes"])
+        lines.append(f"- peak RSS ≤ 2 × the file at 100,000 pages: "
+                     f"{times(rss_share)}, {verdict(rss_share, 2.0)}")
     else:
-        lines.append("- the goals at 100,000 pages: not measured (a quick run)")
-    largest = by_pages[max(by_pages)]
-    rss_share = int(largest["ls_rss_kib"]) * 1024 / int(largest["bytes"])
-    lines.append(f"- peak RSS ≤ 2 × the file ({int(largest['pages']):,} pages): "
-                 f"{times(rss_share)}, {verdict(rss_share, 2.0)}")
+        lines.append("- the goals at 100,000 pages (time against jq, scaling, "
+                     "peak memory): not measured (a quick run)")
     if module_share is not None:
         lines.append(f"- the module's own instructions ≤ 2 %: {module_share:.2f} %, "
                      f"{verdict(module_share, 2.0)}")

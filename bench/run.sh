@@ -18,7 +18,9 @@
 #
 # Installs what it needs (scripts/install-deps.sh native, bench, and win32
 # with --wine), builds, generates the documents, measures and prints a
-# table. Fails when the command's output and jq's differ.
+# table. Installing and building are quiet: their output goes to
+# BUILD/bench-build.log, shown when a step fails. Fails when the command's
+# output and jq's differ.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -67,14 +69,28 @@ if [ ! -e "$out/.bench-run" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ]; then
   die "$out is not empty and not an earlier run's folder; give another --out"
 fi
 
-step "Tools"
-scripts/install-deps.sh native
-scripts/install-deps.sh bench
-if $wine; then scripts/install-deps.sh win32; fi
+mkdir -p "$build"
+log=$build/bench-build.log
+: >"$log"
+# Runs a preparing step with its output in the log; on failure, the log.
+quietly() {
+  if ! "$@" >>"$log" 2>&1; then
+    echo "bench: failed: $*; its output:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+}
+# A build folder left by another generator is configured afresh.
+configure() { cmake "$@" || cmake "$@" --fresh; }
+
+step "Tools (output in $log)"
+quietly scripts/install-deps.sh native
+quietly scripts/install-deps.sh bench
+if $wine; then quietly scripts/install-deps.sh win32; fi
 
 step "Native build in $build"
-cmake --preset native -B "$build" >/dev/null
-cmake --build "$build" -j8 --target limesifter LimeSifter xdwapi >/dev/null
+quietly configure --preset native -B "$build"
+quietly cmake --build "$build" --target limesifter LimeSifter xdwapi
 limesifter=$build/limesifter
 
 rm -rf "$out"
@@ -208,8 +224,8 @@ fi
 
 if $wine; then
   step "Windows build in $win32_build"
-  cmake --preset win32 -B "$win32_build" >/dev/null
-  cmake --build "$win32_build" -j8 --target limesifter LimeSifter xdwapi >/dev/null
+  quietly configure --preset win32 -B "$win32_build"
+  quietly cmake --build "$win32_build" --target limesifter LimeSifter xdwapi
   wine_sizes=(10000)
   $quick || wine_sizes+=(100000)
   printf 'pages\tnative_min\tnative_median\twine_min\twine_median\n' >"$out/wine.tsv"

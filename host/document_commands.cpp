@@ -33,6 +33,7 @@ int WriteSamples(const Invocation& call) {
   if (call.args.operands.size() != 1) {
     return UsageError("sample needs exactly one DIR");
   }
+  if (call.args.operands[0].empty()) return UsageError("empty DIR name");
   std::ostringstream report;
   const bool written =
       standin::WriteSampleDocuments(call.args.operands[0], report);
@@ -43,6 +44,7 @@ int ShowDocument(const Invocation& call) {
   if (call.args.operands.size() != 1) {
     return UsageError("show needs exactly one FILE");
   }
+  if (call.args.operands[0].empty()) return UsageError("empty FILE name");
   std::ostringstream out;
   const bool shown = standin::DescribeDocument(call.args.operands[0], out);
   return Finish(shown, out.str());

@@ -93,23 +93,33 @@ void PrintMainHelp() {
              "its messages {messages}. Profiles are kept in {store}."),
       "", "");
   std::printf("\nSubcommands:\n");
+  // The summaries start in one column; a usage too long for it stands on a
+  // line of its own.
+  constexpr std::size_t kLongestBeside = 36;
   std::size_t width = 0;
   for (const Subcommand& s : Subcommands()) {
-    width = std::max(width, std::string(s.name).size() + 1 +
-                                std::string(s.synopsis).size());
+    const std::size_t size = std::string(s.name).size() + 1 +
+                             std::string(s.synopsis).size();
+    if (size <= kLongestBeside) width = std::max(width, size);
   }
+  const std::string indent(2 + width + 2, ' ');
   for (const Subcommand& s : Subcommands()) {
-    std::string usage = std::string(s.name) + " " + s.synopsis;
-    usage.resize(std::max(usage.size(), width), ' ');
-    std::printf("  %s  %s\n", usage.c_str(), s.summary);
+    std::string usage = "  " + std::string(s.name) + " " + s.synopsis;
+    if (usage.size() > indent.size() - 2) {
+      std::printf("%s\n", usage.c_str());
+      usage.clear();
+    }
+    usage.resize(indent.size(), ' ');
+    PrintWrapped(s.summary, usage, indent);
   }
   std::printf(
       "\nEach subcommand takes -h and --help, and \"--\" to end its options.\n"
       "\nEnvironment:\n%s\n",
       ThisHost().environment);
   PrintWrapped(
-      "Exit status: 0 done, 1 failed, 2 usage error, 3 the profile store "
-      "cannot be used (clone); each subcommand's help says more.",
+      "Exit status: 0 done, 1 failed (run: a document failed), 2 usage "
+      "error, 3 the profile store cannot be used (clone, commands, options "
+      "--show and --set); each subcommand's help says more.",
       "", "");
 }
 
@@ -132,6 +142,21 @@ void PrintSubcommandHelp(const Subcommand& s) {
   }
   std::printf("\n");
   PrintWrapped(std::string("Exit status: ") + s.exit_status, "", "");
+}
+
+int ShowHelp(const Invocation& call) {
+  const std::vector<std::string>& operands = call.args.operands;
+  if (operands.empty()) {
+    PrintMainHelp();
+    return kExitOk;
+  }
+  if (operands.size() > 1) return UsageError("help takes one SUBCOMMAND at most");
+  const Subcommand* subcommand = FindSubcommand(operands[0]);
+  if (subcommand == nullptr) {
+    return UsageError("unknown subcommand '" + operands[0] + "' (see --help)");
+  }
+  PrintSubcommandHelp(*subcommand);
+  return kExitOk;
 }
 
 void PrintVersion() { std::printf("limesifter %s\n", LIMESIFTER_VERSION_TEXT); }

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/host_text.h"
 #include "core/command_identity.h"
+#include "host/host_text.h"
+#include "host/run_watch.h"
 
 namespace limesifter::host {
 
@@ -60,15 +61,16 @@ int GivenCommandName(const Invocation& call, std::string* command) {
 int RunCommand(const Invocation& call) {
   std::string command;
   if (int status = GivenCommandName(call, &command)) return status;
-  std::vector<std::string> paths;
+  std::vector<WatchedDocument> documents;
   for (const std::string& arg : call.args.operands) {
+    if (arg.empty()) return UsageError("empty FILE name");
     auto converted = ToPluginText(arg);
     if (!converted) {
       return UsageError("path '" + arg + "' has no code page 932 form");
     }
-    paths.push_back(*converted);
+    documents.push_back({*converted, arg});
   }
-  if (paths.empty()) return UsageError("run needs at least one FILE");
+  if (documents.empty()) return UsageError("run needs at least one FILE");
 
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;
@@ -76,21 +78,22 @@ int RunCommand(const Invocation& call) {
   if (command.empty() && !EnumeratedNameOrReport(exports, &command)) {
     return kExitFailed;
   }
-  if (exports.Executable(0, static_cast<std::int32_t>(paths.size())) != 1) {
+  if (exports.Executable(0, static_cast<std::int32_t>(documents.size())) != 1) {
     std::fprintf(stderr, "limesifter: the plug-in refuses the selection\n");
     return kExitFailed;
   }
   std::vector<const char*> pointers;
-  for (const std::string& p : paths) pointers.push_back(p.c_str());
+  for (const WatchedDocument& d : documents) pointers.push_back(d.plugin_path.c_str());
   PluginCommandArgs args{0, command.c_str(), 0,
                          static_cast<std::int32_t>(pointers.size()),
                          pointers.data()};
+  WatchRun(documents);
   exports.Initialize(0);
   // It answers 1 whatever became of the documents: their failures are the
   // messages the plug-in showed.
   exports.ExecuteCommand(&args);
   exports.Finalize(0);
-  return kExitOk;
+  return FailureShown() ? kExitFailed : kExitOk;
 }
 
 namespace {
@@ -134,7 +137,7 @@ int ListCommands(const Invocation& call) {
   std::printf("executable with %ld file(s): %d\n", static_cast<long>(files),
               e.Executable(0, files));
   std::printf("finalize: %d\n", e.Finalize(0));
-  return kExitOk;
+  return PrintOptions(name);
 }
 
 int WriteIcon(const Invocation& call) {

@@ -30,6 +30,12 @@ int ShowDocument(const Invocation& call);
 int EditOptions(const Invocation& call);
 int MakeClone(const Invocation& call);
 int ReleaseClone(const Invocation& call);
+int ShowHelp(const Invocation& call);
+
+// Prints "option: WORD" for the command (code page 932) and
+// "clone: NAME WORD" for each clone that has a profile, WORD being on, off
+// or none. Answers kExitOk or, after saying why, kExitStoreUnusable.
+int PrintOptions(const std::string& command);
 
 // The command named by --command, in code page 932, else "" (the host then
 // asks for the enumerated one). Answers kExitOk or, after saying why,

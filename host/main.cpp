@@ -27,21 +27,6 @@ int RunSubcommand(const Subcommand& subcommand, char* argv0,
   return subcommand.run(call);
 }
 
-// limesifter help [SUBCOMMAND]
-int Help(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    PrintMainHelp();
-    return kExitOk;
-  }
-  if (args.size() > 1) return UsageError("help takes one SUBCOMMAND at most");
-  const Subcommand* subcommand = FindSubcommand(args[0]);
-  if (subcommand == nullptr) {
-    return UsageError("unknown subcommand '" + args[0] + "' (see --help)");
-  }
-  PrintSubcommandHelp(*subcommand);
-  return kExitOk;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +43,6 @@ int main(int argc, char** argv) {
     PrintVersion();
     return kExitOk;
   }
-  if (first == "help") return Help(rest);
   if (first.size() > 1 && first[0] == '-') {
     return UsageError("unknown option '" + first + "' (see --help)");
   }

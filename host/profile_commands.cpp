@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/command_identity.h"
 #include "host/host_commands.h"
 #include "host/host_platform.h"
 #include "host/host_text.h"
@@ -22,14 +23,98 @@ bool AllSlotsTaken(Registry& store) {
   return true;
 }
 
+void SayStoreUnusable(const std::string& where) {
+  std::fprintf(stderr,
+               "limesifter: the profile store cannot be read or written, or "
+               "another process holds it locked: %s\n",
+               where.c_str());
+}
+
+// The option as the help names it: "on" (the markers are removed), "off",
+// or "none" (no profile). False when the store did not answer.
+bool OptionWord(Registry& store, const std::string& command, const char** word) {
+  MyData data(store);
+  switch (data.ReadStyleResult(command)) {
+    case ProfileRead::kRead:
+      *word = (data.style & STYLE_OMIT_MARKERS) != 0 ? "on" : "off";
+      return true;
+    case ProfileRead::kNoProfile:
+      *word = "none";
+      return true;
+    case ProfileRead::kStoreFailed:
+      break;
+  }
+  return false;
+}
+
+// Sets or clears STYLE_OMIT_MARKERS in the command's profile, its other bits
+// as they were (0 without a profile). A profile the store did not answer
+// for is not written over.
+bool StoreOption(Registry& store, const std::string& command, bool on) {
+  MyData data(store);
+  if (data.ReadStyleResult(command) == ProfileRead::kStoreFailed) return false;
+  data.style = on ? data.style | STYLE_OMIT_MARKERS
+                  : data.style & ~STYLE_OMIT_MARKERS;
+  return data.WriteStyle(command);
+}
+
 }  // namespace
+
+int PrintOptions(const std::string& command) {
+  std::string where;
+  std::unique_ptr<Registry> store = OpenProfileStore(&where);
+  const char* word = nullptr;
+  if (!OptionWord(*store, command, &word)) {
+    SayStoreUnusable(where);
+    return kExitStoreUnusable;
+  }
+  std::printf("option: %s\n", word);
+  for (int slot = 0; slot < kCloneSlots; ++slot) {
+    const std::string clone = CloneName(slot);
+    if (!OptionWord(*store, clone, &word)) {
+      SayStoreUnusable(where);
+      return kExitStoreUnusable;
+    }
+    if (std::strcmp(word, "none") != 0) {
+      std::printf("clone: %s %s\n", clone.c_str(), word);
+    }
+  }
+  return kExitOk;
+}
 
 int EditOptions(const Invocation& call) {
   if (!call.args.operands.empty()) {
     return UsageError("unexpected argument '" + call.args.operands[0] + "'");
   }
+  const bool show = call.args.Has("--show");
+  const bool set = call.args.Has("--set");
+  if (show && set) return UsageError("--show and --set exclude each other");
+  const std::string value = call.args.Value("--set");
+  if (set && value != "on" && value != "off") {
+    return UsageError("--set needs on or off, not '" + value + "'");
+  }
   std::string name;
   if (int status = GivenCommandName(call, &name)) return status;
+  if (show || set) {
+    // No dialog: the host reads or writes the profile itself, through the
+    // plug-in's own profile code, in the store the plug-in uses.
+    std::unique_ptr<PluginModule> module;
+    if (name.empty()) {
+      module = LoadOrReport(call);
+      if (!module) return kExitFailed;
+      if (!EnumeratedNameOrReport(module->Exports(), &name)) return kExitFailed;
+    }
+    std::string where;
+    std::unique_ptr<Registry> store = OpenProfileStore(&where);
+    const char* word = nullptr;
+    if (show ? !OptionWord(*store, name, &word)
+             : !StoreOption(*store, name, value == "on")) {
+      SayStoreUnusable(where);
+      return kExitStoreUnusable;
+    }
+    if (show) std::printf("%s\n", word);
+    return kExitOk;
+  }
   // The plug-in would store the profile whatever became of the dialog.
   std::string why;
   if (!DialogCanBeShown(&why)) {

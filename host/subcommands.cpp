@@ -25,16 +25,19 @@ const std::vector<Subcommand>& Subcommands() {
        "marked pages gets NAME-抽出.xdw beside it, holding those pages; an "
        "existing file of that name is left alone.\n\n"
        "The plug-in reports each failure as a message, and its last message "
-       "is \"Done.\"; messages appear {messages}. It does not tell the host "
-       "whether a document failed: a "
-       "script tells that by those messages, or by the output file's absence "
-       "(a document without marked pages gets none either).",
+       "is \"Done.\"; messages appear {messages}. It answers the host "
+       "\"done\" whatever became of the documents: the host tells a failed "
+       "one by the messages. Every message is a failure but \"Done.\" and "
+       "\"Error: failed to get mydata for NAME\", which the first run of a "
+       "command shows: it has no profile yet (see options --set) and runs "
+       "with the markers kept. A document without marked pages gets no "
+       "output and no message.",
        {{{"--command", "NAME"},
          "the command to run, whose profile says whether the markers are "
          "removed (default: the enumerated command)"}},
-       "0 the plug-in ran over the files, whatever became of each; 1 it "
-       "cannot be loaded, enumerates no command or refuses the selection; "
-       "2 usage error."},
+       "0 the plug-in ran over the files and showed no failure; 1 it showed "
+       "one (a document failed: see its message), or it cannot be loaded, "
+       "enumerates no command or refuses the selection; 2 usage error."},
 
       {"show", ShowDocument, "[--] FILE", "print a document, markers flagged",
        "Prints the stand-in document FILE: its pages, their content and "
@@ -44,13 +47,16 @@ const std::vector<Subcommand>& Subcommands() {
        "error."},
 
       {"commands", ListCommands, "[--files N]",
-       "print what the plug-in answers the host",
+       "print what the plug-in answers the host, and the commands' options",
        "Prints what the document system asks the plug-in: the command it "
        "enumerates, its fixed answers, and whether a selection of N files "
-       "can be run.",
+       "can be run. Then the commands' options, from their profiles in "
+       "{store}: \"option: WORD\" for the enumerated command and "
+       "\"clone: NAME WORD\" for each clone that exists, WORD being on (the "
+       "markers are removed), off (kept) or none (no profile yet: kept).",
        {{{"--files", "N"}, "the number of files selected (default 1)"}},
        "0 printed, 1 the plug-in cannot be loaded or enumerates no command, "
-       "2 usage error."},
+       "2 usage error, 3 the profile store cannot be read."},
 
       {"icon", WriteIcon, "[--small] --png FILE [--] NAME",
        "write the icon NAME gets as a PNG",
@@ -65,19 +71,27 @@ const std::vector<Subcommand>& Subcommands() {
        "0 written, 1 NAME gets no icon or FILE cannot be written, 2 usage "
        "error."},
 
-      {"options", EditOptions, "[--command NAME]",
-       "edit a command's options in its dialog",
+      {"options", EditOptions, "[--command NAME] [--show | --set on|off]",
+       "edit a command's options in its dialog, or show or set them",
        "Shows the options dialog of the command and stores its outcome in "
        "the command's profile: with OK the state of the check box (remove "
        "the markers), otherwise the option as it was.\n\n"
-       "The dialog is shown {dialog}",
+       "The dialog is shown {dialog}\n\n"
+       "With --show or --set there is no dialog, and no terminal is needed: "
+       "--show prints the option, on (the markers are removed), off (kept) "
+       "or none (no profile yet: kept); --set stores it in the command's "
+       "profile, in the same place the dialog does, keeping the profile's "
+       "other bits.",
        {{{"--command", "NAME"},
          "the command whose options to edit (default: the enumerated "
-         "command)"}},
-       "0 the plug-in was asked; it does not tell whether the dialog was "
-       "shown or how it was closed. 1 the dialog cannot be shown at all "
-       "(nothing is asked or stored), or the plug-in cannot be loaded. "
-       "2 usage error."},
+         "command)"},
+        {{"--show", nullptr}, "print the option: on, off or none"},
+        {{"--set", "on|off"}, "store the option: on removes the markers"}},
+       "0 the plug-in was asked (it does not tell whether the dialog was "
+       "shown or how it was closed), or the option was printed or stored. "
+       "1 the dialog cannot be shown at all (nothing is asked or stored), or "
+       "the plug-in cannot be loaded. 2 usage error. 3 the profile store "
+       "cannot be read or written (--show, --set)."},
 
       {"clone", MakeClone, "", "make a clone; print its name",
        "Makes a new command, a clone: the lowest free of the ten names "
@@ -95,6 +109,13 @@ const std::vector<Subcommand>& Subcommands() {
        "failure.",
        {},
        "0 the plug-in was asked, 1 it cannot be loaded, 2 usage error."},
+
+      {"help", ShowHelp, "[SUBCOMMAND]",
+       "print a subcommand's help, or this overview",
+       "Prints the help of SUBCOMMAND, the same as 'limesifter SUBCOMMAND "
+       "--help'; without one, the overview of all subcommands.",
+       {},
+       "0 printed, 2 usage error (an unknown SUBCOMMAND)."},
   };
   return subcommands;
 }

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Builds the native plug-in, its host and the stand-in library, writes the
 # sample documents, runs the command over them and shows what it wrote; then
-# makes a clone whose option removes the markers, sets that option in the
-# options dialog and shows its result beside the command's.
+# makes a clone whose option removes the markers and shows its result beside
+# the command's.
 #
-# Installing and building are quiet: their output goes to build/demo-build.log,
-# shown only when a step fails. Headings are bold on a terminal (not with
-# NO_COLOR set).
+#   scripts/demo.sh [-h | --help]
+#
+# Installs what is missing with apt-get (scripts/install-deps.sh native).
+# Installing and building are quiet: their output goes to
+# build/demo-build.log, shown only when a step fails. Everything the demo
+# writes, its profiles included, goes to build/demo/. Headings are bold on a
+# terminal (not with NO_COLOR set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ $# -gt 0 ]; then
+  case "$1" in
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "usage: scripts/demo.sh [-h | --help]" >&2; exit 2 ;;
+  esac
+fi
 
 bin=build/native
 demo=build/demo
@@ -30,11 +41,14 @@ quietly() {
   fi
 }
 
+# A build folder left by another generator is configured afresh.
+configure() { cmake "$@" || cmake "$@" --fresh; }
+
 mkdir -p build
 : >"$log"
 echo "Preparing: packages, configuration, build (output in $log)"
 quietly scripts/install-deps.sh native
-quietly cmake --preset native
+quietly configure --preset native
 quietly cmake --build --preset native --target limesifter LimeSifter xdwapi
 
 rm -rf "$demo"
@@ -51,8 +65,13 @@ step "The source: marked.xdw"
 limesifter show "$demo/marked.xdw"
 
 step "Running the command over every sample (no profile yet: markers stay)"
+status=0
 limesifter run "$demo/marked.xdw" "$demo/unmarked.xdw" \
-  "$demo/報告書.xdw" "$demo/not-a-document.xdw" "$demo/missing.xdw" || true
+  "$demo/報告書.xdw" "$demo/not-a-document.xdw" "$demo/missing.xdw" || status=$?
+case $status in
+  1) echo "(exit status 1: a document failed, and its lines name it)" ;;
+  *) echo "demo: the run ended with exit status $status" >&2; exit 1 ;;
+esac
 
 step "The result: 報告書-抽出.xdw"
 limesifter show "$demo/報告書-抽出.xdw"
@@ -61,30 +80,11 @@ step "A clone of the command, with an option of its own"
 clone=$(limesifter clone)
 echo "$clone"
 
-# The options dialog wants a terminal: tmux lends it one, and the keys a user
-# presses go in: Tab to the check box, Space ticks it, Enter is OK.
-step "Its options dialog: 目印の付箋は抜出さない (remove the markers), ticked"
-tmux_dir=$(mktemp -d)
-trap 'tmux -S "$tmux_dir/sock" kill-server 2>/dev/null; rm -rf "$tmux_dir"' EXIT
-tm() { tmux -u -S "$tmux_dir/sock" "$@"; }
-screen() { tm capture-pane -p -t options; }
-wait_for() {  # wait_for COMMAND...: up to ten seconds
-  local i
-  for ((i = 0; i < 500; i++)); do "$@" && return 0; sleep 0.02; done
-  echo "demo: the options dialog did not answer" >&2
-  screen >&2 || true
-  exit 1
-}
-shows() { screen | grep -qF -- "$1"; }
-tm new-session -d -s options -x 80 -y 24 -e LC_ALL=C.UTF-8 \
-  "'$bin/limesifter' options --command '$clone'; echo \$? >'$tmux_dir/status'; exec sleep 60"
-wait_for shows "[ ] 目印の付箋は抜出さない"
-tm send-keys -t options Tab Space
-wait_for shows "[x] 目印の付箋は抜出さない"
-screen | sed -e '/^ *$/d' -e 's/^ \{13\}//'
-tm send-keys -t options Enter
-wait_for test -s "$tmux_dir/status"
-[ "$(cat "$tmux_dir/status")" = 0 ] || { echo "demo: options failed" >&2; exit 1; }
+# The same option the options dialog shows (limesifter options --command
+# NAME, on a terminal), set without it.
+step "Its option 目印の付箋は抜出さない (remove the markers): on"
+limesifter options --command "$clone" --set on
+echo "$clone: $(limesifter options --command "$clone" --show)"
 
 step "Running $clone over a copy of marked.xdw in $demo/clone"
 mkdir "$demo/clone"

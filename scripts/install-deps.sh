@@ -16,7 +16,7 @@ set -euo pipefail
 what=${1:-all}
 
 native=(
-  cmake make g++ pkg-config
+  cmake ninja-build make g++ pkg-config
   libgtest-dev libsqlite3-dev nlohmann-json3-dev libncurses-dev libpng-dev
   tmux python3  # python3: the command icon's pixels, made at build time
   valgrind  # the stand-in library's test that nothing is lost at unload
@@ -24,7 +24,7 @@ native=(
 )
 # GoogleTest and nlohmann_json serve the Windows build as sources and headers.
 win32=(
-  cmake make
+  cmake ninja-build make
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   libgtest-dev nlohmann-json3-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont python3

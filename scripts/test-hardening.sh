@@ -10,13 +10,14 @@
 #   fuzz      every libFuzzer target for a while (preset fuzz; tests/fuzz/run.sh)
 #
 #   scripts/test-hardening.sh [asan] [valgrind] [fuzz] [--long SECONDS]
-#                             [--build-prefix PREFIX]
+#                             [--build-prefix PREFIX] [-h | --help]
 #
 # No mode: all three, the fuzzers 30 s a target (LIMESIFTER_FUZZ_SECONDS
 # changes that; --long SECONDS too). The folders are those of the presets
 # (build/asan, build/native, build/fuzz), or PREFIXasan, PREFIXnative and
 # PREFIXfuzz with --build-prefix. Each mode runs even when an earlier one
 # failed; the script fails when any did. Installs what is missing first.
+# Builds and tests run on all CPUs, or CMAKE_BUILD_PARALLEL_LEVEL of them.
 # Installing, configuring and building are quiet: their output goes to
 # build/hardening-build.log, shown when a step fails.
 set -euo pipefail
@@ -30,7 +31,8 @@ while [ $# -gt 0 ]; do
     asan|valgrind|fuzz) modes+=("$1") ;;
     --long) seconds=${2:?--long needs SECONDS}; shift ;;
     --build-prefix) prefix=${2:?--build-prefix needs PREFIX}; shift ;;
-    *) echo "usage: $0 [asan] [valgrind] [fuzz] [--long SECONDS] [--build-prefix PREFIX]" >&2
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "usage: $0 [asan] [valgrind] [fuzz] [--long SECONDS] [--build-prefix PREFIX] [-h | --help]" >&2
        exit 2 ;;
   esac
   shift
@@ -47,6 +49,8 @@ quietly() {
     return 1
   fi
 }
+# A build folder left by another generator is configured afresh.
+configure() { cmake "$@" || cmake "$@" --fresh; }
 # CTest's lines without its "Start" lines and the dots that pad the names.
 one_line_per_test() {
   sed -u -E -e '/^ +Start +[0-9]+: /d' \
@@ -56,7 +60,7 @@ one_line_per_test() {
 echo "hardening: packages (output in $log)"
 quietly scripts/install-deps.sh hardening || exit 1
 
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 build_dir() { if [ -n "$prefix" ]; then echo "$prefix$1"; else echo "build/$1"; fi; }
 
 # Each mode's steps are chained: a mode runs as the condition of an `if`,
@@ -64,7 +68,7 @@ build_dir() { if [ -n "$prefix" ]; then echo "$prefix$1"; else echo "build/$1"; 
 run_asan() {
   local dir
   dir=$(build_dir asan)
-  quietly cmake --preset asan -B "$dir" &&
+  quietly configure --preset asan -B "$dir" &&
     quietly cmake --build "$dir" --parallel "$jobs" &&
     ctest --test-dir "$dir" --output-on-failure --timeout 600 \
       --parallel "$jobs" | one_line_per_test
@@ -72,7 +76,7 @@ run_asan() {
 run_valgrind() {
   local dir
   dir=$(build_dir native)
-  quietly cmake --preset native -B "$dir" &&
+  quietly configure --preset native -B "$dir" &&
     quietly cmake --build "$dir" --parallel "$jobs" &&
     tests/sanitizers/host_under_valgrind.sh "$dir" &&
     tests/oom/under_valgrind.sh "$dir"
@@ -80,7 +84,7 @@ run_valgrind() {
 run_fuzz() {
   local dir
   dir=$(build_dir fuzz)
-  quietly cmake --preset fuzz -B "$dir" &&
+  quietly configure --preset fuzz -B "$dir" &&
     quietly cmake --build "$dir" --parallel "$jobs" --target limesifter_fuzzers &&
     tests/fuzz/run.sh "$dir" "$seconds"
 }

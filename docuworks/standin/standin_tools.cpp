@@ -1,8 +1,11 @@
 #include "docuworks/standin/standin_tools.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -129,16 +132,48 @@ std::string MarkerSummary(const Document& document) {
   return text;
 }
 
+// The system's words for a failure ("Permission denied", "Is a directory"):
+// those of the error number the failed call left, if it left one.
+std::string Reason(int error) {
+  return error != 0 ? ": " + std::string(std::strerror(error)) : std::string();
+}
+
 bool WriteFile(const fs::path& path, const std::string& bytes,
                std::ostream& report) {
+  errno = 0;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  const int open_error = file ? 0 : errno;
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();
   if (!file) {
-    report << "cannot write " << path.u8string() << "\n";
+    report << "cannot write " << path.u8string()
+           << Reason(open_error != 0 ? open_error : errno) << "\n";
     return false;
   }
   return true;
+}
+
+// The file's bytes; nullopt, with why in the system's words, when it cannot
+// be read.
+std::optional<std::string> ReadFileText(const fs::path& path, std::string* why) {
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *why = "cannot be read" + Reason(errno);
+    return std::nullopt;
+  }
+  try {
+    std::string text{std::istreambuf_iterator<char>(file),
+                     std::istreambuf_iterator<char>()};
+    if (!file.bad()) return text;
+    *why = "cannot be read" + Reason(errno);
+  } catch (const std::ios_base::failure& e) {
+    // A read the system refused (a folder, say): its error number is the code.
+    const bool system = e.code().category() == std::system_category() ||
+                        e.code().category() == std::generic_category();
+    *why = "cannot be read" + Reason(system ? e.code().value() : errno);
+  }
+  return std::nullopt;
 }
 
 void DescribeAnnotations(const std::vector<Annotation>& annotations,
@@ -210,19 +245,13 @@ bool WriteSampleDocuments(const std::string& utf8_dir, std::ostream& report) {
 
 bool DescribeDocument(const std::string& utf8_path, std::ostream& out) {
   try {
-    std::ifstream file(fs::u8path(utf8_path), std::ios::binary);
-    if (!file) {
-      out << utf8_path << ": cannot be read\n";
-      return false;
-    }
-    std::string text{std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-      out << utf8_path << ": cannot be read\n";
-      return false;
-    }
     std::string why;
-    std::optional<Document> document = ParseDocument(text, &why);
+    std::optional<std::string> text = ReadFileText(fs::u8path(utf8_path), &why);
+    if (!text) {
+      out << utf8_path << ": " << why << "\n";
+      return false;
+    }
+    std::optional<Document> document = ParseDocument(*text, &why);
     if (!document) {
       out << utf8_path << ": not a stand-in document (" << why << ")\n";
       return false;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "docuworks/standin/standin_files.h"
+#include "docuworks/standin/standin_host_observer.h"
 #include "docuworks/standin/standin_instrumented_library.h"
 #include "docuworks/standin/standin_library.h"
 #include "docuworks/xdwapi.h"
@@ -64,6 +65,7 @@ extern "C" {
 
 DW_EXPORT DwResult DW_API DwOpenDocument(const char* path, DwDocument* document,
                                          DwOpenMode* mode) {
+  limesifter::standin::TellHostOfOpen(path, mode);
   return Forward(&DocumentLibrary::DwOpenDocument, path, document, mode);
 }
 

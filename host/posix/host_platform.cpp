@@ -32,7 +32,9 @@ const HostDescription& ThisHost() {
       "LimeSifter.so",
       "with dlopen and finds its exports by their plain names",
       "UTF-8 arguments reach the plug-in in code page 932",
-      "on standard error, one line \"LimeSifter: <text>\" each",
+      "on standard error, one line \"LimeSifter: <text>\" each; a failure "
+      "met while the plug-in works on one of the documents of a run has that "
+      "document's name, as given, and \": \" before it",
       "on the terminal of standard input and output, which must be large "
       "enough for it: else the dialog says the size it needs and is not "
       "shown. Tab and Shift-Tab move the focus, Space flips the box, Enter "

@@ -33,4 +33,4 @@ add_library(limesifter_platform STATIC
   ${_icon_pixels}
 )
 target_link_libraries(limesifter_platform PUBLIC limesifter_base
-  limesifter_terminal_dialog SQLite::SQLite3)
+  limesifter_terminal_dialog SQLite::SQLite3 ${CMAKE_DL_LIBS})

@@ -33,19 +33,30 @@ constexpr auto kRunLimit = std::chrono::seconds(20);
 constexpr uid_t kUnprivileged = 65534;
 constexpr char kOutputEnding[] = "-抽出.xdw";
 
+// The failure messages of one document.
 const std::vector<std::string> kNotADocument = {
-    "LimeSifter: 指定されたファイルは正しいフォーマットではありません。",
-    "LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
-    "LimeSifter: Done."};
+    "指定されたファイルは正しいフォーマットではありません。",
+    "Unexpected error: 選択された文書を開けませんでした。"};
 const std::vector<std::string> kCannotOpen = {
-    "LimeSifter: 指定されたファイルを開くことができません。",
-    "LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
-    "LimeSifter: Done."};
+    "指定されたファイルを開くことができません。",
+    "Unexpected error: 選択された文書を開けませんでした。"};
 const std::vector<std::string> kNotFound = {
-    "LimeSifter: 指定されたファイルが見つかりません。",
-    "LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
-    "LimeSifter: Done."};
+    "指定されたファイルが見つかりません。",
+    "Unexpected error: 選択された文書を開けませんでした。"};
+const std::vector<std::string> kNoFailure = {};
 const std::vector<std::string> kDoneOnly = {"LimeSifter: Done."};
+
+// Standard error of a run over the document `name` (as given) that showed
+// `failures`: each after the name, then "Done.".
+std::vector<std::string> RunLines(const std::string& name,
+                                  const std::vector<std::string>& failures) {
+  std::vector<std::string> lines;
+  for (const std::string& text : failures) {
+    lines.push_back(name + ": LimeSifter: " + text);
+  }
+  lines.push_back("LimeSifter: Done.");
+  return lines;
+}
 
 std::string BinaryDir() {
   const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
@@ -183,7 +194,7 @@ struct BadFile {
   const char* name;
   // Makes the file in `docs` and answers the name to run the command on.
   std::function<std::string(const fs::path& docs)> make;
-  std::vector<std::string> messages;
+  std::vector<std::string> failures;  // the messages but "Done."
   int output_pages;  // -1: no output
   bool unprivileged = false;
 };
@@ -249,17 +260,17 @@ const BadFile kBadFiles[] = {
      [](const fs::path& d) {
        return Plain(d, "wide.xdw", Document({"\"p1\""}, "4307746717"));
      },
-     kDoneOnly, -1},
+     kNoFailure, -1},
     {"ColourAsHugeFloat",
      [](const fs::path& d) {
        return Plain(d, "float.xdw", Document({"\"p1\""}, "1e308"));
      },
-     kDoneOnly, -1},
+     kNoFailure, -1},
     {"HugeNumberAsContent",
      [](const fs::path& d) {
        return Plain(d, "content.xdw", Document({"1e308", "-1.5e-300"}));
      },
-     kDoneOnly, 2},
+     kNoFailure, 2},
     {"InvalidUtf8",
      [](const fs::path& d) {
        return Plain(d, "utf8.xdw", Document({"\"caf\xC3\x28 \xFF\xFE\""}));
@@ -275,7 +286,7 @@ const BadFile kBadFiles[] = {
        return Plain(d, "large.xdw",
                     Document({"\"" + std::string(50u << 20, 'x') + "\"", "\"p2\""}));
      },
-     kDoneOnly, 2},
+     kNoFailure, 2},
     {"Directory",
      [](const fs::path& d) {
        fs::create_directory(d / "folder.xdw");
@@ -321,8 +332,10 @@ TEST_P(HostBadFileTest, ClearMessageAndNothingLost) {
   const std::optional<std::string> before =
       regular ? Read(source) : std::nullopt;
   ProcessResult run = Host({"run", "--", name}, c.unprivileged);
-  ASSERT_TRUE(run.Exited(0)) << run.Describe() << "\n" << run.err;
-  EXPECT_EQ(Lines(run.err), c.messages);
+  // A document that failed fails the run.
+  ASSERT_TRUE(run.Exited(c.failures.empty() ? 0 : 1))
+      << run.Describe() << "\n" << run.err;
+  EXPECT_EQ(Lines(run.err), RunLines(name, c.failures));
   if (regular) {
     EXPECT_EQ(Read(source), before) << "the source changed";
   }
@@ -347,13 +360,12 @@ TEST_F(HostBadInputsTest, ReadOnlyFolder) {
   ASSERT_TRUE(Write(folder / "marked.xdw", marked_));
   fs::permissions(folder, fs::perms(0555));
   ProcessResult run = Host({"run", "--", "locked/marked.xdw"}, true);
-  ASSERT_TRUE(run.Exited(0)) << run.Describe();
+  ASSERT_TRUE(run.Exited(1)) << run.Describe();
   EXPECT_EQ(Lines(run.err),
-            (std::vector<std::string>{
-                "LimeSifter: 指定されたファイルを開くことができません。",
-                "LimeSifter: Unexpected error: 付箋の付いたページを、"
-                "locked/marked-抽出.xdwという名前で取り出すのに失敗.",
-                "LimeSifter: Done."}));
+            RunLines("locked/marked.xdw",
+                     {"指定されたファイルを開くことができません。",
+                      "Unexpected error: 付箋の付いたページを、"
+                      "locked/marked-抽出.xdwという名前で取り出すのに失敗."}));
   EXPECT_EQ(Read(folder / "marked.xdw"), marked_);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
@@ -364,13 +376,12 @@ TEST_F(HostBadInputsTest, OutputNameTakenByALink) {
   ASSERT_TRUE(Write(root_ / "victim.txt", "keep me\n"));
   fs::create_symlink(root_ / "victim.txt", Docs() / "marked-抽出.xdw");
   ProcessResult run = Host({"run", "--", "marked.xdw"});
-  ASSERT_TRUE(run.Exited(0)) << run.Describe();
+  ASSERT_TRUE(run.Exited(1)) << run.Describe();
   EXPECT_EQ(Lines(run.err),
-            (std::vector<std::string>{
-                "LimeSifter: 指定されたファイルはすでに存在します。",
-                "LimeSifter: Unexpected error: 付箋の付いたページを、"
-                "marked-抽出.xdwという名前で取り出すのに失敗.",
-                "LimeSifter: Done."}));
+            RunLines("marked.xdw",
+                     {"指定されたファイルはすでに存在します。",
+                      "Unexpected error: 付箋の付いたページを、"
+                      "marked-抽出.xdwという名前で取り出すのに失敗."}));
   EXPECT_EQ(Read(root_ / "victim.txt"), "keep me\n");
   EXPECT_TRUE(fs::is_symlink(Docs() / "marked-抽出.xdw"));
 }
@@ -411,21 +422,66 @@ TEST_F(HostBadInputsTest, TwoRunsOnOneDocumentAtOnce) {
   ChildProcess second(Launch({"run", "--", "marked.xdw"}, false, "second"));
   const ProcessResult a = first.Wait(kRunLimit);
   const ProcessResult b = second.Wait(kRunLimit);
-  ASSERT_TRUE(a.Exited(0)) << a.Describe();
-  ASSERT_TRUE(b.Exited(0)) << b.Describe();
-  const std::vector<std::string> taken = {
-      "LimeSifter: 指定されたファイルはすでに存在します。",
-      "LimeSifter: Unexpected error: 付箋の付いたページを、"
-      "marked-抽出.xdwという名前で取り出すのに失敗.",
-      "LimeSifter: Done."};
+  const std::vector<std::string> taken =
+      RunLines("marked.xdw", {"指定されたファイルはすでに存在します。",
+                              "Unexpected error: 付箋の付いたページを、"
+                              "marked-抽出.xdwという名前で取り出すのに失敗."});
   const std::vector<std::string> got_a = Lines(a.err);
   const std::vector<std::string> got_b = Lines(b.err);
   EXPECT_TRUE((got_a == kDoneOnly && got_b == taken) ||
               (got_a == taken && got_b == kDoneOnly))
       << a.err << "--\n" << b.err;
+  // The one that found the name taken failed.
+  EXPECT_TRUE(a.Exited(got_a == taken ? 1 : 0)) << a.Describe();
+  EXPECT_TRUE(b.Exited(got_b == taken ? 1 : 0)) << b.Describe();
   EXPECT_EQ(PageCount(Docs() / "marked-抽出.xdw"), 3u);
   EXPECT_EQ(Read(Docs() / "marked.xdw"), marked_);
   ExpectOnlyInputsAndOutputs(Docs());
+}
+
+// show and sample say why in the system's words when a file cannot be read
+// or written.
+TEST_F(HostBadInputsTest, ShowAndSampleGiveTheSystemsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& docs)> make;
+    std::vector<std::string> args;
+    bool unprivileged;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"show a folder",
+       [](const fs::path& d) { fs::create_directory(d / "folder.xdw"); },
+       {"show", "folder.xdw"}, false,
+       "limesifter: folder.xdw: cannot be read: Is a directory"},
+      {"show a missing file", [](const fs::path&) {}, {"show", "missing.xdw"},
+       false, "limesifter: missing.xdw: cannot be read: No such file or directory"},
+      {"show an unreadable file",
+       [](const fs::path& d) {
+         fs::copy_file(d / "marked.xdw", d / "secret.xdw");
+         fs::permissions(d / "secret.xdw", fs::perms::none);
+       },
+       {"show", "secret.xdw"}, true,
+       "limesifter: secret.xdw: cannot be read: Permission denied"},
+      {"sample over a folder",
+       [](const fs::path& d) { fs::create_directories(d / "out" / "marked.xdw"); },
+       {"sample", "out"}, false,
+       "limesifter: cannot write out/marked.xdw: Is a directory"},
+      {"sample into a read-only folder",
+       [](const fs::path& d) {
+         fs::create_directory(d / "locked");
+         fs::permissions(d / "locked", fs::perms(0555));
+       },
+       {"sample", "locked"}, true,
+       "limesifter: cannot write locked/marked.xdw: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    c.make(Docs());
+    ProcessResult r = Host(c.args, c.unprivileged);
+    EXPECT_TRUE(r.Exited(1)) << c.what << ": " << r.Describe();
+    EXPECT_EQ(Lines(r.err), (std::vector<std::string>{c.said})) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
 }
 
 // A disk that is full, in a mount namespace of its own (a plain user's in a
@@ -484,13 +540,12 @@ TEST_F(HostFullDiskTest, DocumentsFolderFull) {
   fs::create_directory(disk);
   ProcessResult run = RunOnFullDisk(
       disk, "cp marked.xdw full/marked.xdw", {"run", "--", "full/marked.xdw"});
-  ASSERT_TRUE(run.Exited(0)) << run.Describe() << run.err;
+  ASSERT_TRUE(run.Exited(1)) << run.Describe() << run.err;
   EXPECT_EQ(Lines(run.err),
-            (std::vector<std::string>{
-                "LimeSifter: エラーが発生しました。",
-                "LimeSifter: Unexpected error: 付箋の付いたページを、"
-                "full/marked-抽出.xdwという名前で取り出すのに失敗.",
-                "LimeSifter: Done."}));
+            RunLines("full/marked.xdw",
+                     {"エラーが発生しました。",
+                      "Unexpected error: 付箋の付いたページを、"
+                      "full/marked-抽出.xdwという名前で取り出すのに失敗."}));
   // The source as it was, and no part of an output left on the disk.
   EXPECT_EQ(Read(Kept() / "marked.xdw"), marked_);
   EXPECT_EQ(std::distance(fs::directory_iterator(Kept()), fs::directory_iterator()), 1);
@@ -499,13 +554,14 @@ TEST_F(HostFullDiskTest, DocumentsFolderFull) {
 TEST_F(HostFullDiskTest, TemporaryFolderFull) {
   ProcessResult run =
       RunOnFullDisk(root_ / "tmp", "true", {"run", "--", "marked.xdw"});
-  ASSERT_TRUE(run.Exited(0)) << run.Describe() << run.err;
+  ASSERT_TRUE(run.Exited(1)) << run.Describe() << run.err;
   // The first marked page goes straight to the output; the next cannot
   // travel through TMP. Whether the run's private folder could still be
   // made there decides whether the library had its say as well.
   const std::vector<std::string> lines = Lines(run.err);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "LimeSifter: Unexpected error: failed to get page.");
+  EXPECT_EQ(lines.front(),
+            "marked.xdw: LimeSifter: Unexpected error: failed to get page.");
   EXPECT_EQ(lines.back(), "LimeSifter: Done.");
   EXPECT_LE(lines.size(), 3u);
   EXPECT_EQ(PageCount(Docs() / "marked-抽出.xdw"), 1u);

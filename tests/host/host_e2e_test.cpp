@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "core/text/cp932.h"
@@ -79,14 +80,18 @@ TEST_F(HostEndToEndTest, RunsOverTheSamplesAndReportsEachFailure) {
   HostResult run = Host({"run", Doc("marked.xdw"), Doc("unmarked.xdw"),
                          Doc("not-a-document.xdw"), Doc("missing.xdw"),
                          Doc("報告書.xdw")});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
+  // Each failure names its document, as given.
   EXPECT_EQ(run.ErrLines(),
             (std::vector<std::string>{
                 "LimeSifter: Error: failed to get mydata for ライムシフター",
-                "LimeSifter: 指定されたファイルは正しいフォーマットではありません。",
-                "LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
-                "LimeSifter: 指定されたファイルが見つかりません。",
-                "LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
+                Doc("not-a-document.xdw") +
+                    ": LimeSifter: 指定されたファイルは正しいフォーマットではありません。",
+                Doc("not-a-document.xdw") +
+                    ": LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
+                Doc("missing.xdw") + ": LimeSifter: 指定されたファイルが見つかりません。",
+                Doc("missing.xdw") +
+                    ": LimeSifter: Unexpected error: 選択された文書を開けませんでした。",
                 "LimeSifter: Done."}));
   EXPECT_FALSE(fs::exists(Doc("unmarked-抽出.xdw")));
   EXPECT_FALSE(fs::exists(Doc("not-a-document-抽出.xdw")));
@@ -123,10 +128,13 @@ TEST_F(HostEndToEndTest, AFailedInsertionKeepsWhatWasCopiedAndNoTempFile) {
   HostResult run = Host({"run", Doc("marked.xdw")},
                         {{"LIMESIFTER_STANDIN_FAULTS",
                           "DwInsertDocument:2:0x80004005"}});
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.ErrLines(),
             (std::vector<std::string>{
-                "LimeSifter: Unexpected error: failed to insert document.",
-                "LimeSifter: エラーが発生しました。", "LimeSifter: Done."}));
+                Doc("marked.xdw") +
+                    ": LimeSifter: Unexpected error: failed to insert document.",
+                Doc("marked.xdw") + ": LimeSifter: エラーが発生しました。",
+                "LimeSifter: Done."}));
   HostResult show = Host({"show", Doc("marked-抽出.xdw")});
   EXPECT_NE(show.out.find("2 pages"), std::string::npos) << show.out;
   // The scan ended at the failure: the markers were not removed.
@@ -142,10 +150,11 @@ TEST_F(HostEndToEndTest, AnExistingOutputIsNeverOverwritten) {
   HostResult run = Host({"run", Doc("marked.xdw")});
 
   const std::string output_cp932_free = output;  // printed in UTF-8
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.ErrLines(),
             (std::vector<std::string>{
-                "LimeSifter: 指定されたファイルはすでに存在します。",
-                "LimeSifter: Unexpected error: 付箋の付いたページを、" +
+                Doc("marked.xdw") + ": LimeSifter: 指定されたファイルはすでに存在します。",
+                Doc("marked.xdw") + ": LimeSifter: Unexpected error: 付箋の付いたページを、" +
                     output_cp932_free + "という名前で取り出すのに失敗.",
                 "LimeSifter: Done."}));
   EXPECT_EQ(ReadFile(output), "precious");
@@ -185,11 +194,12 @@ TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
                            prefix, staged ? staged->Program() : "");
 
   chmod(docs_.c_str(), 0755);
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exit_code, 1) << run.err;
   std::vector<std::string> lines = run.ErrLines();
   ASSERT_EQ(lines.size(), 3u) << run.err;
-  EXPECT_EQ(lines[0], "LimeSifter: 指定されたファイルを開くことができません。");
-  EXPECT_EQ(lines[1].rfind("LimeSifter: Unexpected error: 付箋の付いたページを、", 0), 0u);
+  const std::string doc = Doc("marked.xdw") + ": ";
+  EXPECT_EQ(lines[0], doc + "LimeSifter: 指定されたファイルを開くことができません。");
+  EXPECT_EQ(lines[1].rfind(doc + "LimeSifter: Unexpected error: 付箋の付いたページを、", 0), 0u);
   EXPECT_EQ(lines[2], "LimeSifter: Done.");
   EXPECT_FALSE(fs::exists(Doc("marked-抽出.xdw")));
   EXPECT_EQ(ReadFile(Doc("marked.xdw")), before);
@@ -218,9 +228,14 @@ TEST_F(HostEndToEndTest, UsageErrorsExitWithTwoAndOneLineSayingWhatIsWrong) {
       {{"run", "--command"}, "--command needs NAME"},
       {{"run", "--bogus", "a.xdw"}, "unknown option '--bogus'"},
       {{"run", "-x.xdw"}, "unknown option '-x.xdw'"},
+      {{"run", ""}, "empty FILE name"},
+      {{"run", "a.xdw", "", "b.xdw"}, "empty FILE name"},
+      {{"run", "--", ""}, "empty FILE name"},
       {{"sample"}, "exactly one DIR"},
       {{"sample", "-q", "dir"}, "unknown option '-q'"},
+      {{"sample", ""}, "empty DIR name"},
       {{"show"}, "exactly one FILE"},
+      {{"show", ""}, "empty FILE name"},
       {{"show", "--all", "a.xdw"}, "unknown option '--all'"},
       {{"commands", "--files"}, "--files needs N"},
       {{"commands", "--files", "many"}, "--files needs a number of files, not 'many'"},
@@ -235,6 +250,13 @@ TEST_F(HostEndToEndTest, UsageErrorsExitWithTwoAndOneLineSayingWhatIsWrong) {
        "--small takes no value"},
       {{"options", "-q"}, "unknown option '-q'"},
       {{"options", "extra"}, "unexpected argument 'extra'"},
+      {{"options", "--set"}, "--set needs on|off"},
+      {{"options", "--set", "yes"}, "--set needs on or off, not 'yes'"},
+      {{"options", "--set="}, "--set needs on or off, not ''"},
+      {{"options", "--show", "--set", "on"}, "--show and --set exclude each other"},
+      {{"options", "--show=x"}, "--show takes no value"},
+      {{"help", "run", "show"}, "one SUBCOMMAND at most"},
+      {{"help", "--all"}, "unknown option '--all'"},
       {{"clone", "--all"}, "unknown option '--all'"},
       {{"clone", "LimeSifter00"}, "no arguments"},
       {{"release"}, "exactly one NAME"},
@@ -265,7 +287,7 @@ TEST_F(HostEndToEndTest, HelpAndVersionGoToStandardOutputAndDoNothingElse) {
       {{"help"}, "Usage: limesifter SUBCOMMAND"},
   };
   for (const char* sub : {"sample", "run", "show", "commands", "icon",
-                          "options", "clone", "release"}) {
+                          "options", "clone", "release", "help"}) {
     const std::string usage = std::string("Usage: limesifter ") + sub;
     cases.push_back({{sub, "-h"}, usage});
     cases.push_back({{sub, "--help"}, usage});
@@ -289,7 +311,7 @@ TEST_F(HostEndToEndTest, HelpAndVersionGoToStandardOutputAndDoNothingElse) {
   // Every subcommand is in the overview.
   const std::string overview = Host({"--help"}).out;
   for (const char* sub : {"sample", "run", "show", "commands", "icon",
-                          "options", "clone", "release"}) {
+                          "options", "clone", "release", "help"}) {
     EXPECT_NE(overview.find(std::string("\n  ") + sub + " "), std::string::npos)
         << sub;
   }
@@ -314,7 +336,8 @@ TEST_F(HostEndToEndTest, DoubleDashEndsTheOptions) {
   HostResult help_file = Host({"show", "--", "--help"});
   EXPECT_EQ(help_file.exit_code, 1);
   EXPECT_EQ(help_file.ErrLines(),
-            (std::vector<std::string>{"limesifter: --help: cannot be read"}));
+            (std::vector<std::string>{
+                "limesifter: --help: cannot be read: No such file or directory"}));
   EXPECT_EQ(help_file.out, "");
   HostResult value = Host({"run", "--command", "-h", Doc("unmarked.xdw")});
   EXPECT_EQ(value.exit_code, 0);
@@ -401,11 +424,45 @@ TEST_F(HostEndToEndTest, ClonesMadeAtTheSameMomentGetSlotsOfTheirOwn) {
   }
 }
 
-TEST_F(HostEndToEndTest, RunExitsZeroWhenThePluginRanAndOneWhenItCouldNot) {
-  // A document that fails is reported, not answered: the run still ran.
-  HostResult failing = Host({"run", Doc("not-a-document.xdw")});
-  EXPECT_EQ(failing.exit_code, 0);
-  EXPECT_EQ(failing.ErrLines().back(), "LimeSifter: Done.");
+// The plug-in answers "done" whatever happened: the exit status comes from
+// the messages it showed.
+TEST_F(HostEndToEndTest, RunExitsOneWhenADocumentShowedAFailure) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> files;  // in docs_
+    std::map<std::string, std::string> env;
+    int status;
+  };
+  // A close that fails leaves its document open at exit: traced apart.
+  const std::map<std::string, std::string> failing_close = {
+      {"LIMESIFTER_STANDIN_FAULTS", "DwCloseDocument:1:0x80070057"},
+      {"LIMESIFTER_STANDIN_TRACE", root_ + "/close-trace.log"}};
+  const std::vector<Case> cases = {
+      // The first run has no profile: its message is no failure.
+      {"first run, marked pages", {"marked.xdw"}, {}, 0},
+      {"no marked pages, no output", {"unmarked.xdw"}, {}, 0},
+      {"several, all well", {"unmarked.xdw", "報告書.xdw"}, {}, 0},
+      {"not a document", {"not-a-document.xdw"}, {}, 1},
+      {"missing", {"missing.xdw"}, {}, 1},
+      {"the same one twice: its output is there then",
+       {"報告書.xdw", "報告書.xdw"}, {}, 1},
+      {"one bad among good ones", {"unmarked.xdw", "missing.xdw", "marked.xdw"},
+       {}, 1},
+      {"saving fails", {"marked.xdw"},
+       {{"LIMESIFTER_STANDIN_FAULTS", "DwSaveDocument:1:0x80070005"}}, 1},
+      // A failed close shows nothing: the document's work went well.
+      {"closing fails", {"unmarked.xdw"}, failing_close, 0},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Doc("marked-抽出.xdw"));
+    fs::remove(Doc("報告書-抽出.xdw"));
+    std::vector<std::string> args = {"run"};
+    for (const std::string& file : c.files) args.push_back(Doc(file));
+    HostResult run = Host(args, c.env);
+    EXPECT_EQ(run.exit_code, c.status) << c.what << ": " << run.err;
+    EXPECT_EQ(run.ErrLines().back(), "LimeSifter: Done.") << c.what;
+    fs::remove_all(root_ + "/registry.sqlite3");  // every case a first run
+  }
 
   HostResult unloadable =
       Host({"run", Doc("marked.xdw")}, {{"LIMESIFTER_PLUGIN", root_ + "/none.so"}});
@@ -416,9 +473,66 @@ TEST_F(HostEndToEndTest, RunExitsZeroWhenThePluginRanAndOneWhenItCouldNot) {
 
   // What the help promises is what happens.
   const std::string help = Host({"run", "--help"}).out;
-  EXPECT_NE(help.find("Exit status: 0 the plug-in ran over the files"),
+  EXPECT_NE(help.find("Exit status: 0 the plug-in ran over the files and showed "
+                      "no failure;"),
+            std::string::npos) << help;
+  EXPECT_NE(help.find("\"Error: failed to get mydata for NAME\""),
             std::string::npos) << help;
   EXPECT_NE(help.find("\"LimeSifter: <text>\""), std::string::npos) << help;
+}
+
+// The library tells the host which source it opens; the output it opens
+// again, for editing, is nobody's document, even when its name is the next
+// one given.
+TEST_F(HostEndToEndTest, EachFailureNamesItsDocumentAsGiven) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;  // after "run", in docs_
+    std::string faults;
+    std::vector<std::string> lines;
+  };
+  const std::string no_profile =
+      "LimeSifter: Error: failed to get mydata for ライムシフター";
+  const std::string done = "LimeSifter: Done.";
+  const std::string cannot_open =
+      "LimeSifter: Unexpected error: 選択された文書を開けませんでした。";
+  const std::string not_found = "LimeSifter: 指定されたファイルが見つかりません。";
+  const std::string exists = "LimeSifter: 指定されたファイルはすでに存在します。";
+  const std::vector<Case> cases = {
+      {"a relative name", {"missing.xdw"}, "",
+       {no_profile, "missing.xdw: " + not_found, "missing.xdw: " + cannot_open,
+        done}},
+      {"the same document twice",
+       {"報告書.xdw", "報告書.xdw"}, "",
+       {no_profile, "報告書.xdw: " + exists,
+        "報告書.xdw: LimeSifter: Unexpected error: 付箋の付いたページを、"
+        "報告書-抽出.xdwという名前で取り出すのに失敗.",
+        done}},
+      {"the output's name given next",
+       {"marked.xdw", "marked-抽出.xdw"}, "DwInsertDocument:1:0x80004005",
+       {no_profile,
+        "marked.xdw: LimeSifter: Unexpected error: failed to insert document.",
+        "marked.xdw: LimeSifter: エラーが発生しました。", done}},
+      {"a name that is an option's after --",
+       {"--", "--missing.xdw"}, "",
+       {no_profile, "--missing.xdw: " + not_found,
+        "--missing.xdw: " + cannot_open, done}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(docs_ + "/marked-抽出.xdw");
+    fs::remove(docs_ + "/報告書-抽出.xdw");
+    fs::remove(docs_ + "/marked-抽出-抽出.xdw");
+    fs::remove(root_ + "/registry.sqlite3");
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::map<std::string, std::string> extra;
+    if (!c.faults.empty()) extra["LIMESIFTER_STANDIN_FAULTS"] = c.faults;
+    HostResult run = RunHost(args, WithEnv(extra), docs_);
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.ErrLines(), c.lines) << c.what;
+  }
+  fs::remove(docs_ + "/host.out");
+  fs::remove(docs_ + "/host.err");
 }
 
 TEST_F(HostEndToEndTest, IconsGoToTheNamesTheHelpNames) {
@@ -466,6 +580,106 @@ TEST_F(HostEndToEndTest, OptionsWithoutATerminalSayItAndTouchNothing) {
   const std::string before = ReadFile(env_["LIMESIFTER_REGISTRY"]);
   EXPECT_EQ(Host({"options", "--command", "LimeSifter03"}).exit_code, 1);
   EXPECT_EQ(ReadFile(env_["LIMESIFTER_REGISTRY"]), before);
+}
+
+// Without a terminal: the option read and stored by the host itself, in the
+// profile the dialog writes, and what the runs do with it.
+TEST_F(HostEndToEndTest, OptionsShowAndSetWithoutTheDialog) {
+  auto style = [&](const std::string& command) -> std::optional<std::uint32_t> {
+    posix::SqliteRegistry registry(env_["LIMESIFTER_REGISTRY"]);
+    MyData data(registry);
+    if (!data.ReadStyle(*posix::Utf8ToCp932(command))) return std::nullopt;
+    return data.style;
+  };
+  struct Step {
+    std::vector<std::string> args;  // after "options"
+    std::string out;
+    std::optional<std::uint32_t> style;  // of `command` afterwards
+    std::string command = "ライムシフター";
+  };
+  const std::vector<Step> steps = {
+      {{"--show"}, "none\n", std::nullopt},
+      {{"--set", "off"}, "", 0},
+      {{"--show"}, "off\n", 0},
+      {{"--set=on"}, "", 1},
+      {{"--show"}, "on\n", 1},
+      {{"--set", "on"}, "", 1},
+      {{"--command", "LimeSifter05", "--show"}, "none\n", std::nullopt,
+       "LimeSifter05"},
+      {{"--command", "LimeSifter05", "--set", "on"}, "", 1, "LimeSifter05"},
+      {{"--set", "off"}, "", 0},
+      {{"--command", "LimeSifter05", "--show"}, "on\n", 1, "LimeSifter05"},
+  };
+  for (const Step& step : steps) {
+    std::vector<std::string> args = {"options"};
+    args.insert(args.end(), step.args.begin(), step.args.end());
+    HostResult r = Host(args);
+    const std::string shown = ::testing::PrintToString(args);
+    EXPECT_EQ(r.exit_code, 0) << shown << ": " << r.err;
+    EXPECT_EQ(r.out, step.out) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+    EXPECT_EQ(style(step.command), step.style) << shown;
+  }
+
+  // The other bits of a profile stay as they were.
+  SetStyle("LimeSifter06", 0xF0);
+  EXPECT_EQ(Host({"options", "--command", "LimeSifter06", "--set", "on"}).exit_code, 0);
+  EXPECT_EQ(style("LimeSifter06"), 0xF1u);
+  EXPECT_EQ(Host({"options", "--command", "LimeSifter06", "--show"}).out, "on\n");
+  EXPECT_EQ(Host({"options", "--command", "LimeSifter06", "--set", "off"}).exit_code, 0);
+  EXPECT_EQ(style("LimeSifter06"), 0xF0u);
+
+  // The runs follow it: on removes the markers, and a profile means no
+  // "failed to get mydata" message.
+  for (const char* option : {"on", "off"}) {
+    ASSERT_EQ(Host({"options", "--set", option}).exit_code, 0);
+    fs::remove(Doc("marked-抽出.xdw"));
+    HostResult run = Host({"run", Doc("marked.xdw")});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.ErrLines(), (std::vector<std::string>{"LimeSifter: Done."}));
+    const std::string listing = Host({"show", Doc("marked-抽出.xdw")}).out;
+    EXPECT_EQ(listing.find("[lime marker]") == std::string::npos,
+              std::string(option) == "on") << option << ": " << listing;
+  }
+
+  // A store that cannot be used: said, exit 3, nothing printed.
+  { std::ofstream(root_ + "/a-file") << "not a folder"; }
+  const std::string unusable = root_ + "/a-file/registry.sqlite3";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"options", "--show"},
+        std::vector<std::string>{"options", "--set", "on"},
+        std::vector<std::string>{"commands"}}) {
+    HostResult r = Host(args, {{"LIMESIFTER_REGISTRY", unusable}});
+    EXPECT_EQ(r.exit_code, 3) << args.back() << ": " << r.err;
+    EXPECT_EQ(r.ErrLines(),
+              (std::vector<std::string>{
+                  "limesifter: the profile store cannot be read or written, or "
+                  "another process holds it locked: " + unusable}))
+        << args.back();
+  }
+}
+
+TEST_F(HostEndToEndTest, CommandsListsTheClonesWithTheirOptions) {
+  auto listed = [&] {
+    HostResult commands = Host({"commands"});
+    EXPECT_EQ(commands.exit_code, 0) << commands.err;
+    // What follows the plug-in's answers.
+    const std::size_t at = commands.out.find("\nfinalize: 1\n");
+    return at == std::string::npos ? commands.out : commands.out.substr(at + 13);
+  };
+  EXPECT_EQ(listed(), "option: none\n");
+  ASSERT_EQ(Host({"clone"}).out, "LimeSifter00\n");
+  ASSERT_EQ(Host({"clone"}).out, "LimeSifter01\n");
+  ASSERT_EQ(Host({"clone"}).out, "LimeSifter02\n");
+  ASSERT_EQ(Host({"release", "LimeSifter01"}).exit_code, 0);
+  ASSERT_EQ(Host({"options", "--command", "LimeSifter02", "--set", "on"}).exit_code, 0);
+  ASSERT_EQ(Host({"options", "--set", "off"}).exit_code, 0);
+  EXPECT_EQ(listed(),
+            "option: off\n"
+            "clone: LimeSifter00 off\n"
+            "clone: LimeSifter02 on\n");
+  const std::string help = Host({"commands", "--help"}).out;
+  EXPECT_NE(help.find("\"clone: NAME WORD\""), std::string::npos) << help;
 }
 
 // When the plug-in makes no clone the host looks at the store itself: all

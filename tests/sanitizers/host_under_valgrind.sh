@@ -102,19 +102,23 @@ scenario commands-no-files 0 commands --files 0
 scenario icon 0 icon LimeSifter --png "$work/icon.png"
 scenario icon-small 0 icon LimeSifter01 --small --png "$work/icon16.png"
 scenario icon-none 1 icon Other --png "$work/none.png"
-# No profile yet; then every sample, each with its own outcome.
-scenario run-samples 0 run "$docs/marked.xdw" "$docs/unmarked.xdw" \
+# No profile yet; then every sample, each with its own outcome (two fail).
+scenario run-samples 1 run "$docs/marked.xdw" "$docs/unmarked.xdw" \
   "$docs/報告書.xdw" "$docs/not-a-document.xdw" "$docs/missing.xdw"
-# The outputs exist now: they are left alone.
-scenario run-outputs-exist 0 run "$docs/marked.xdw"
-# Failing document calls, each ending the work on its document midway.
+# The outputs exist now: they are left alone, which is a failure.
+scenario run-outputs-exist 1 run "$docs/marked.xdw"
+# Failing document calls, each ending the work on its document midway; a
+# failed close, and a colour that cannot be read (that note is no marker),
+# show nothing and fail nothing.
 for fault in DwExtractPage:1:0x80004005 DwExtractPage:2:0x80070070 \
   DwInsertDocument:2:0x80004005 DwSaveDocument:1:0x80070005 \
   DwGetAnnotationAttribute:3:0x8007000E DwOpenDocument:2:0x80070005 \
   DwCloseDocument:1:0x80070057; do
   rm -f "$docs/marked-抽出.xdw"
-  LIMESIFTER_STANDIN_FAULTS=$fault scenario "run-fault-${fault%%:*}-${fault#*:}" 0 \
-    run "$docs/marked.xdw"
+  expected=1
+  case ${fault%%:*} in DwCloseDocument|DwGetAnnotationAttribute) expected=0 ;; esac
+  LIMESIFTER_STANDIN_FAULTS=$fault scenario "run-fault-${fault%%:*}-${fault#*:}" \
+    "$expected" run "$docs/marked.xdw"
 done
 scenario run-usage-error 2 run
 options_on_terminal options-unknown-terminal unknown ""
@@ -122,6 +126,9 @@ options_on_terminal options-tick-and-ok xterm-256color "Tab Space Enter"
 rm -f "$docs/marked-抽出.xdw"
 scenario run-omitting-markers 0 run "$docs/marked.xdw"
 scenario options-without-terminal 1 options </dev/null
+scenario options-show 0 options --show
+scenario options-set 0 options --set off
+scenario help-help 0 help --help
 clone=$("$bin" clone 2>/dev/null)
 scenario clone 0 clone
 scenario run-clone 0 run --command "$clone" "$docs/unmarked.xdw"

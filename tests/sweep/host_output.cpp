@@ -51,6 +51,15 @@ void ReadTraceLine(const std::string& line, RunOutcome& outcome) {
 
 }  // namespace
 
+int ExpectedExitStatus(const RunOutcome& outcome) {
+  for (const std::string& text : outcome.messages) {
+    if (text != "Done." && text.rfind("Error: failed to get mydata for ", 0) != 0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
 std::string FaultList(const PlannedFault& fault) {
   const std::uint64_t last = fault.kind == FaultKind::kTransient
                                  ? fault.call
@@ -71,11 +80,17 @@ void ReadMessageLines(
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(kMessagePrefix, 0) != 0) {
+    // A document's failure may come after its name and ": ".
+    std::size_t at = line.rfind(kMessagePrefix, 0) == 0
+                         ? 0
+                         : line.find(std::string(": ") + kMessagePrefix);
+    if (at == std::string::npos) {
       outcome.leftovers.push_back("unexpected output: " + line);
       continue;
     }
-    outcome.messages.push_back(to_cp932(line.substr(sizeof kMessagePrefix - 1)));
+    if (at != 0) at += 2;
+    outcome.messages.push_back(
+        to_cp932(line.substr(at + sizeof kMessagePrefix - 1)));
   }
 }
 

@@ -16,11 +16,16 @@ namespace limesifter::testing {
 constexpr std::uint64_t kPersistentCallsNamed = 200;
 std::string FaultList(const PlannedFault& fault);
 
-// "LimeSifter: <text>" lines into outcome.messages, each text converted
-// from UTF-8 to code page 932 by `to_cp932`; other lines are left-overs.
+// "LimeSifter: <text>" lines, or "<document>: LimeSifter: <text>", into
+// outcome.messages, each text converted from UTF-8 to code page 932 by
+// `to_cp932`; other lines are left-overs.
 void ReadMessageLines(const std::string& err,
                       const std::function<std::string(const std::string&)>& to_cp932,
                       RunOutcome& outcome);
+
+// What the host's exit status must be after these messages: 1 when one
+// told of a failure (any but "Done." and the missing profile's), else 0.
+int ExpectedExitStatus(const RunOutcome& outcome);
 
 // The trace's call lines into outcome.calls, its open-at-exit lines into
 // outcome.open_at_end.

@@ -49,13 +49,17 @@ RunOutcome HostRunner::Run(const SweepScenario& scenario,
 
   RunOutcome outcome;
   const ProcessResult result = RunProcess(launch, kRunLimit);
-  if (!result.Exited(0)) outcome.abnormal = result.Describe();
   ReadMessageLines(
       result.err,
       [](const std::string& utf8) {
         return posix::Utf8ToCp932(utf8).value_or(utf8);
       },
       outcome);
+  // The exit status tells whether a document failed.
+  const int expected = ExpectedExitStatus(outcome);
+  if (!result.Exited(expected)) {
+    outcome.abnormal = result.Describe() + ", expected exit " + std::to_string(expected);
+  }
   ReadTrace(ReadWholeFile(trace).value_or(""), outcome);
   CheckFaultListSufficed(fault, outcome);
   return outcome;

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The scripts a new user meets print their usage with --help and exit 0,
+# and those without other arguments refuse one with exit 2: nothing is
+# installed, built or run. Each runs from a copy of its own in a folder that
+# holds nothing else, where work it should not start fails at once.
+#
+#   scripts_help_test.sh SOURCE_DIR
+set -u
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/scripts" "$work/bench"
+for script in scripts/demo.sh scripts/test.sh scripts/release.sh \
+  scripts/test-hardening.sh bench/run.sh; do
+  cp "$source_dir/$script" "$work/$script"
+done
+
+passed=0
+failed=0
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then echo "ok   $name"; passed=$((passed + 1))
+  else echo "FAIL $name"; failed=$((failed + 1)); fi
+}
+# run SCRIPT ARGS...: its exit status in $work/status, its output beside.
+run() {
+  timeout 20 bash "$work/$1" "${@:2}" </dev/null >"$work/out" 2>"$work/err"
+  echo $? >"$work/status"
+}
+status_is() { [ "$(cat "$work/status")" = "$1" ]; }
+out_names() { grep -qF -- "$1" "$work/out"; }
+err_empty() { [ ! -s "$work/err" ]; }
+err_says() { grep -qF -- "$1" "$work/err"; }
+
+for script in scripts/demo.sh scripts/test.sh scripts/release.sh \
+  scripts/test-hardening.sh bench/run.sh; do
+  for option in --help -h; do
+    run "$script" "$option"
+    check "$script $option exits 0" status_is 0
+    check "$script $option names its usage" out_names "$script"
+    check "$script $option says nothing else" err_empty
+  done
+done
+for script in scripts/demo.sh scripts/test.sh; do
+  run "$script" --bogus
+  check "$script --bogus exits 2" status_is 2
+  check "$script --bogus gives the usage" err_says "usage: $script"
+done
+# Nothing was made beside the copies.
+check "nothing made" [ "$(cd "$work" && find . -newer "$work/bench/run.sh" \
+  ! -name out ! -name err ! -name status ! -name . | wc -l)" = 0 ]
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -28,9 +28,10 @@ win32=(
   libgtest-dev nlohmann-json3-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont
 )
-# bench/run.sh: timing, the yardstick, peak memory, the chart, the profile.
+# bench/run.sh: timing, the yardstick, peak memory, the chart, the profile,
+# the floor's plan (what a traced run reads and writes).
 bench=(
-  hyperfine jq time gnuplot-nox python3 valgrind
+  hyperfine jq time gnuplot-nox python3 valgrind strace
 )
 # scripts/release.sh: the Windows module, the guide's page, the archive.
 release=(

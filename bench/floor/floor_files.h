@@ -14,8 +14,8 @@ bool ReadWholeFile(const std::string& path, char* bytes, std::size_t size);
 
 // Creates the file (failing when it exists if `exclusive`, else truncating
 // it), writes `size` bytes and closes it.
-bool WriteWholeFile(const std::string& path, const char* bytes, std::size_t size,
-               bool exclusive);
+bool WriteWholeFile(const std::string& path, const char* bytes,
+                    std::size_t size, bool exclusive);
 
 bool RemoveFile(const std::string& path);
 

@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     if (size > largest) largest = size;
   }
   std::vector<char> bytes(largest);
-  if (!floor_bench::ReadWholeFile(source, bytes.data(), plan.source)) return Failed();
+  if (!floor_bench::ReadWholeFile(source, bytes.data(), plan.source)) {
+    return Failed();
+  }
   for (std::size_t size : plan.temporaries) {
     if (!floor_bench::WriteWholeFile(temporary, bytes.data(), size, true) ||
         !floor_bench::ReadWholeFile(temporary, bytes.data(), size) ||

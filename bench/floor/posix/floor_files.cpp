@@ -38,8 +38,8 @@ bool ReadWholeFile(const std::string& path, char* bytes, std::size_t size) {
   return true;
 }
 
-bool WriteWholeFile(const std::string& path, const char* bytes, std::size_t size,
-               bool exclusive) {
+bool WriteWholeFile(const std::string& path, const char* bytes,
+                    std::size_t size, bool exclusive) {
   int fd = ::open(path.c_str(),
                   O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY |
                       (exclusive ? O_EXCL : O_TRUNC),

@@ -14,7 +14,8 @@ namespace {
 std::string g_failure;
 
 bool Fail(const char* call, const std::string& path, DWORD error) {
-  g_failure = std::string(call) + " " + path + ": error " + std::to_string(error);
+  g_failure =
+      std::string(call) + " " + path + ": error " + std::to_string(error);
   return false;
 }
 
@@ -49,8 +50,8 @@ bool ReadWholeFile(const std::string& path, char* bytes, std::size_t size) {
   return true;
 }
 
-bool WriteWholeFile(const std::string& path, const char* bytes, std::size_t size,
-               bool exclusive) {
+bool WriteWholeFile(const std::string& path, const char* bytes,
+                    std::size_t size, bool exclusive) {
   HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
                               exclusive ? CREATE_NEW : CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

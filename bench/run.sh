@@ -59,11 +59,11 @@ if $quick; then
   declare -A wine_runs=([10000]=2)
 else
   sizes=(1000 10000 100000)
-  declare -A runs=([1000]=10 [10000]=5 [100000]=3) \
+  declare -A runs=([1000]=10 [10000]=5 [100000]=5) \
     warmups=([1000]=2 [10000]=1 [100000]=0) \
     rss_runs=([1000]=3 [10000]=3 [100000]=3)
   wine_sizes=(10000 100000)
-  declare -A wine_runs=([10000]=5 [100000]=3)
+  declare -A wine_runs=([10000]=5 [100000]=5)
 fi
 profile_pages=10000
 

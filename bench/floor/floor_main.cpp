@@ -11,6 +11,7 @@
 // matter here. Exit status 0 done, 1 a file call failed, 2 usage.
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,18 +70,21 @@ int main(int argc, char** argv) {
   for (std::size_t size : plan.temporaries) {
     if (size > largest) largest = size;
   }
-  std::vector<char> bytes(largest);
-  if (!floor_bench::ReadWholeFile(source, bytes.data(), plan.source)) {
+  // Not cleared first: the reads fill it, and the floor does no more than
+  // it must.
+  std::unique_ptr<char[]> buffer(new char[largest > 0 ? largest : 1]);
+  char* bytes = buffer.get();
+  if (!floor_bench::ReadWholeFile(source, bytes, plan.source)) {
     return Failed();
   }
   for (std::size_t size : plan.temporaries) {
-    if (!floor_bench::WriteWholeFile(temporary, bytes.data(), size, true) ||
-        !floor_bench::ReadWholeFile(temporary, bytes.data(), size) ||
+    if (!floor_bench::WriteWholeFile(temporary, bytes, size, true) ||
+        !floor_bench::ReadWholeFile(temporary, bytes, size) ||
         !floor_bench::RemoveFile(temporary)) {
       return Failed();
     }
   }
-  if (!floor_bench::WriteWholeFile(output, bytes.data(), plan.output, false)) {
+  if (!floor_bench::WriteWholeFile(output, bytes, plan.output, false)) {
     return Failed();
   }
   return 0;

@@ -16,6 +16,7 @@ import json
 import os
 import platform
 import re
+import statistics
 import subprocess
 import sys
 
@@ -26,10 +27,17 @@ FLOOR_GOAL = 1.5
 FLOOR_GOAL_PAGES = (10000, 100000)
 LARGE = 100000
 def best_runs(path):
-    """{command name: (min, median)} of a hyperfine JSON export, in seconds."""
+    """{command name: (min, median)} of a hyperfine JSON export, in seconds.
+
+    A command given more than once (in rounds, taking turns with another)
+    counts all its runs together."""
     with open(path, encoding="utf-8") as file:
         results = json.load(file)["results"]
-    return {result["command"]: (result["min"], result["median"]) for result in results}
+    runs = {}
+    for result in results:
+        runs.setdefault(result["command"], []).extend(result["times"])
+    return {command: (min(times), statistics.median(times))
+            for command, times in runs.items()}
 
 
 def times(value):
@@ -272,7 +280,9 @@ def report(args, run):
     for pages in run.sizes:
         text += ["", f"{pages:,} pages:", ""] + run.hyperfine_table(f"native-{pages}.md")
     if run.wine:
-        text += ["", "### The Windows build under Wine (hyperfine)"]
+        text += ["", "### The Windows build under Wine (hyperfine)", "",
+                 "The two commands took turns, a line per round; the ratios "
+                 "above take each command's best run of all its rounds."]
         for pages in run.wine_sizes:
             text += ["", f"{pages:,} pages:", ""] + run.hyperfine_table(f"wine-{pages}.md")
     text += ["", "### Peak memory", "", "Peak resident set of the native run, "

@@ -50,20 +50,22 @@ out=$(absolute "${out:-$build/run}")
 step() { printf '\n== %s\n' "$*" >&2; }
 die() { echo "bench: $*" >&2; exit 1; }
 
-# Sizes, and per size the timed runs, warm-up runs and peak-memory runs.
+# Sizes, and per size the timed runs, warm-up runs and peak-memory runs;
+# under Wine the rounds in which the two commands take turns, and the runs
+# of each in a round.
 if $quick; then
   sizes=(1000 10000)
   declare -A runs=([1000]=3 [10000]=2) warmups=([1000]=1 [10000]=1) \
     rss_runs=([1000]=2 [10000]=2)
   wine_sizes=(10000)
-  declare -A wine_runs=([10000]=2)
+  declare -A wine_rounds=([10000]=1) wine_runs=([10000]=2)
 else
   sizes=(1000 10000 100000)
   declare -A runs=([1000]=10 [10000]=5 [100000]=5) \
     warmups=([1000]=2 [10000]=1 [100000]=0) \
     rss_runs=([1000]=3 [10000]=3 [100000]=3)
   wine_sizes=(10000 100000)
-  declare -A wine_runs=([10000]=5 [100000]=5)
+  declare -A wine_rounds=([10000]=4 [100000]=4) wine_runs=([10000]=2 [100000]=2)
 fi
 profile_pages=10000
 
@@ -271,7 +273,9 @@ if $wine; then
   done
   step "Wine: limesifter.exe against bench_floor.exe"
   wine_args=()
-  for pages in "${wine_sizes[@]}"; do wine_args+=("$pages" "${wine_runs[$pages]}"); done
+  for pages in "${wine_sizes[@]}"; do
+    wine_args+=("$pages" "${wine_rounds[$pages]}" "${wine_runs[$pages]}")
+  done
   # Inside one display and one wineserver, as scripts/test-win32.sh runs
   # the tests.
   LIMESIFTER_WINE_DIR=$win32_build/wine LIMESIFTER_HOST_NONINTERACTIVE=1 \

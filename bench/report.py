@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The benchmark's results as Markdown: the table, the goals, the profile and
-the Wine comparison. Called by bench/run.sh; with --update DOC the text
-replaces what stands between the two result markers of DOC.
+"""The benchmark's results as Markdown: what hyperfine's own exports do not
+give. The times are hyperfine's Markdown tables as they are; this adds the
+ratios of the best runs and the goals, the peak memory, the profile and the
+chart's data. Called by bench/run.sh; with --update DOC the text replaces
+what stands between the two result markers of DOC.
 
 Only file names reach the text, never a folder of the machine that ran it.
 Standard library only.
@@ -10,25 +12,32 @@ Standard library only.
 import argparse
 import csv
 import datetime
+import json
 import os
 import platform
 import re
+import statistics
 import subprocess
 import sys
 
 BEGIN = "<!-- results: written by bench/run.sh --update-docs; do not edit by hand -->"
 END = "<!-- end of results -->"
 MB = 1e6
+FLOOR_GOAL = 1.5
+FLOOR_GOAL_PAGES = (10000, 100000)
+LARGE = 100000
+def best_runs(path):
+    """{command name: (min, median)} of a hyperfine JSON export, in seconds.
 
-
-def rows(path):
-    with open(path, newline="", encoding="utf-8") as file:
-        return list(csv.DictReader(file, delimiter="\t"))
-
-
-def seconds(value):
-    value = float(value)
-    return f"{value:.3f}" if value < 10 else f"{value:.1f}"
+    A command given more than once (in rounds, taking turns with another)
+    counts all its runs together."""
+    with open(path, encoding="utf-8") as file:
+        results = json.load(file)["results"]
+    runs = {}
+    for result in results:
+        runs.setdefault(result["command"], []).extend(result["times"])
+    return {command: (min(times), statistics.median(times))
+            for command, times in runs.items()}
 
 
 def times(value):
@@ -60,57 +69,118 @@ def version(command):
         return "unknown"
 
 
-def results_table(results):
+class Run:
+    """What bench/run.sh left in its results folder."""
+
+    def __init__(self, folder, sizes, wine_sizes):
+        self.folder = folder
+        self.sizes = sizes
+        self.wine_sizes = wine_sizes
+        self.native = {pages: best_runs(self.path(f"native-{pages}.json")) for pages in sizes}
+        self.wine = {pages: best_runs(self.path(f"wine-{pages}.json")) for pages in wine_sizes}
+        with open(self.path("memory.tsv"), newline="", encoding="utf-8") as file:
+            self.memory = {int(row["pages"]): row
+                           for row in csv.DictReader(file, delimiter="\t")}
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def best(self, pages, command):
+        return self.native[pages][command][0]
+
+    def floor_ratio(self, pages):
+        return self.best(pages, "limesifter run") / self.best(pages, "floor")
+
+    def jq_ratio(self, pages):
+        return self.best(pages, "limesifter run") / self.best(pages, "jq")
+
+    def wine_floor_ratio(self, pages):
+        runs = self.wine[pages]
+        return runs["limesifter.exe run"][0] / runs["bench_floor.exe"][0]
+
+    def scaling(self, pages):
+        if pages // 10 not in self.native:
+            return None
+        return self.best(pages, "limesifter run") / self.best(pages // 10, "limesifter run")
+
+    def hyperfine_table(self, name):
+        with open(self.path(name), encoding="utf-8") as file:
+            return file.read().strip().splitlines()
+
+
+def ratios_table(run):
+    """The ratios of the best runs, a size a line; Wine's beside them when run."""
+    wine = bool(run.wine)
     lines = [
-        "| pages | file (MB) | limesifter (s) best / median | jq (s) best / median "
-        "| limesifter / jq | t(n) / t(n/10) | peak RSS (MB) | RSS / file | jq peak RSS (MB) |",
-        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| pages | file (MB) | limesifter / floor | limesifter / jq "
+        + ("| Wine: limesifter.exe / bench_floor.exe " if wine else "")
+        + "| t(n) / t(n/10) |",
+        "|---:|---:|---:|---:|" + ("---:|" if wine else "") + "---:|",
     ]
-    best = {}
-    for row in results:
-        pages = int(row["pages"])
-        size = int(row["bytes"]) / MB
-        ours, theirs = float(row["ls_min"]), float(row["jq_min"])
-        best[pages] = ours
-        scaling = (f"{ours / best[pages // 10]:.1f}" if pages // 10 in best else "–")
-        rss = int(row["ls_rss_kib"]) * 1024 / MB
-        jq_rss = int(row["jq_rss_kib"]) * 1024 / MB
-        lines.append(
-            f"| {pages:,} | {size:.1f} | {seconds(ours)} / {seconds(row['ls_median'])} "
-            f"| {seconds(theirs)} / {seconds(row['jq_median'])} | {times(ours / theirs)} "
-            f"| {scaling} | {rss:.1f} | {rss / size:.2f} | {jq_rss:.1f} |")
+    for pages in run.sizes:
+        size = int(run.memory[pages]["bytes"]) / MB
+        cells = [f"{pages:,}", f"{size:.1f}", times(run.floor_ratio(pages)),
+                 times(run.jq_ratio(pages))]
+        if wine:
+            cells.append(times(run.wine_floor_ratio(pages)) if pages in run.wine else "–")
+        scaling = run.scaling(pages)
+        cells.append("–" if scaling is None else f"{scaling:.1f}")
+        lines.append("| " + " | ".join(cells) + " |")
     return lines
 
 
-def goals(results, module_share, wine):
-    """The goals hold for a large document, 100,000 pages: in a smaller one
-    the program's own start-up time and memory weigh too much."""
-    by_pages = {int(row["pages"]): row for row in results}
+def memory_table(run):
+    lines = ["| pages | file (MB) | peak RSS (MB) | RSS / file | jq peak RSS (MB) |",
+             "|---:|---:|---:|---:|---:|"]
+    for pages in run.sizes:
+        row = run.memory[pages]
+        size = int(row["bytes"]) / MB
+        rss = int(row["ls_rss_kib"]) * 1024 / MB
+        jq_rss = int(row["jq_rss_kib"]) * 1024 / MB
+        lines.append(f"| {pages:,} | {size:.1f} | {rss:.1f} | {rss / size:.2f} "
+                     f"| {jq_rss:.1f} |")
+    return lines
+
+
+def goals(run, module_share):
     lines = []
-    if 100000 in by_pages:
-        row = by_pages[100000]
-        ratio = float(row["ls_min"]) / float(row["jq_min"])
-        lines.append(f"- limesifter ≤ 1.0 × jq at 100,000 pages (aim 0.5 ×): "
-                     f"{times(ratio)}, {verdict(ratio, 1.0)}"
-                     + (", aim reached" if ratio <= 0.5 else ""))
-        if 10000 in by_pages:
-            scaling = float(row["ls_min"]) / float(by_pages[10000]["ls_min"])
-            lines.append(f"- t(100,000) / t(10,000) ≤ 10.5: {scaling:.1f}, "
+    for label, measured, ratio in (
+            ("limesifter", run.native, run.floor_ratio),
+            ("limesifter.exe under Wine", run.wine, run.wine_floor_ratio)):
+        for pages in FLOOR_GOAL_PAGES:
+            if pages in measured:
+                value = ratio(pages)
+                lines.append(f"- {label} ≤ {FLOOR_GOAL} × the floor ({pages:,} pages): "
+                             f"{times(value)}, {verdict(value, FLOOR_GOAL)}")
+    if LARGE in run.native:
+        value = run.jq_ratio(LARGE)
+        lines.append(f"- limesifter ≤ 1.0 × jq ({LARGE:,} pages, aim 0.5 ×): "
+                     f"{times(value)}, {verdict(value, 1.0)}"
+                     + (", aim reached" if value <= 0.5 else ""))
+        scaling = run.scaling(LARGE)
+        if scaling is not None:
+            lines.append(f"- t({LARGE:,}) / t({LARGE // 10:,}) ≤ 10.5: {scaling:.1f}, "
                          f"{verdict(scaling, 10.5)}")
-        rss_share = int(row["ls_rss_kib"]) * 1024 / int(row["bytes"])
-        lines.append(f"- peak RSS ≤ 2 × the file at 100,000 pages: "
-                     f"{times(rss_share)}, {verdict(rss_share, 2.0)}")
+        # Where the document outweighs the process's own few megabytes.
+        row = run.memory[LARGE]
+        share = int(row["ls_rss_kib"]) * 1024 / int(row["bytes"])
+        lines.append(f"- peak RSS ≤ 2 × the file ({LARGE:,} pages): {times(share)}, "
+                     f"{verdict(share, 2.0)}")
     else:
-        lines.append("- the goals at 100,000 pages (time against jq, scaling, "
-                     "peak memory): not measured (a quick run)")
+        lines.append(f"- the goals at {LARGE:,} pages (against jq, scaling, peak RSS): "
+                     "not measured (a quick run)")
     if module_share is not None:
         lines.append(f"- the module's own instructions ≤ 2 %: {module_share:.2f} %, "
                      f"{verdict(module_share, 2.0)}")
-    for row in wine:
-        ratio = float(row["wine_min"]) / float(row["native_min"])
-        lines.append(f"- Wine ≤ 2 × native ({int(row['pages']):,} pages): "
-                     f"{times(ratio)}, {verdict(ratio, 2.0)}")
     return lines
+
+
+def chart_data(run, path):
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("pages\tlimesifter\tfloor\tjq\n")
+        for pages in run.sizes:
+            file.write(f"{pages}\t{run.best(pages, 'limesifter run')}\t"
+                       f"{run.best(pages, 'floor')}\t{run.best(pages, 'jq')}\n")
 
 
 OBJECT_LINE = re.compile(r"^\s*([\d,]+)\s+([\d.]+) %\s+(.*)$")
@@ -175,20 +245,7 @@ def functions_list(path, count=10, width=110):
     return lines
 
 
-def wine_table(wine):
-    lines = ["| pages | native (s) best / median | Wine (s) best / median | Wine / native |",
-             "|---:|---:|---:|---:|"]
-    for row in wine:
-        ratio = float(row["wine_min"]) / float(row["native_min"])
-        lines.append(f"| {int(row['pages']):,} | {seconds(row['native_min'])} / "
-                     f"{seconds(row['native_median'])} | {seconds(row['wine_min'])} / "
-                     f"{seconds(row['wine_median'])} | {times(ratio)} |")
-    return lines
-
-
-def report(args):
-    results = rows(args.results)
-    wine = rows(args.wine) if args.wine else []
+def report(args, run):
     module_share = None
     profile = []
     if args.objects:
@@ -211,15 +268,26 @@ def report(args):
         BEGIN,
         f"{kind.capitalize()} of {when} on {machine()}; commit {args.commit}; "
         f"{version(['hyperfine', '--version'])}, {version(['jq', '--version'])}. "
-        "The machine is shared with other work and noisy: each figure is the best "
-        "(and median) of a few runs, each ratio comes from one run of the benchmark.",
+        "The machine is shared with other work and noisy: the ratios are of the "
+        "best runs of one hyperfine run each, its commands side by side.",
         "",
     ]
-    text += results_table(results)
-    text += ["", "Goals:", ""] + goals(results, module_share, wine)
+    text += ratios_table(run)
+    text += ["", "Goals:", ""] + goals(run, module_share)
+    text += ["", "### Times of the native build (hyperfine)", "",
+             "hyperfine's own tables; its *Relative* column compares the means "
+             "with the fastest command's."]
+    for pages in run.sizes:
+        text += ["", f"{pages:,} pages:", ""] + run.hyperfine_table(f"native-{pages}.md")
+    if run.wine:
+        text += ["", "### The Windows build under Wine (hyperfine)", "",
+                 "The two commands took turns, a line per round; the ratios "
+                 "above take each command's best run of all its rounds."]
+        for pages in run.wine_sizes:
+            text += ["", f"{pages:,} pages:", ""] + run.hyperfine_table(f"wine-{pages}.md")
+    text += ["", "### Peak memory", "", "Peak resident set of the native run, "
+             "the best of a few (GNU time's `%M`):", ""] + memory_table(run)
     text += profile
-    if wine:
-        text += ["", "### The Windows build under Wine", ""] + wine_table(wine)
     text += ["", "![time against pages, log-log](performance.png)", END]
     return "\n".join(text) + "\n"
 
@@ -234,20 +302,29 @@ def update(doc, text):
         file.write(old[:begin] + text.rstrip("\n") + old[end + len(END):])
 
 
+def sizes(text):
+    return [int(pages) for pages in text.split()]
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--results", required=True)
+    parser.add_argument("--run", required=True, help="bench/run.sh's results folder")
+    parser.add_argument("--sizes", type=sizes, required=True)
+    parser.add_argument("--wine-sizes", type=sizes, default=[])
     parser.add_argument("--objects")
     parser.add_argument("--functions")
     parser.add_argument("--calls")
     parser.add_argument("--profile-pages", default="10000")
-    parser.add_argument("--wine")
     parser.add_argument("--commit", default="unknown")
     parser.add_argument("--quick", default="false")
+    parser.add_argument("--chart-data", metavar="FILE")
     parser.add_argument("--update", metavar="DOC")
     args = parser.parse_args(argv)
-    text = report(args)
+    run = Run(args.run, args.sizes, args.wine_sizes)
+    text = report(args, run)
     print(text, end="")
+    if args.chart_data:
+        chart_data(run, args.chart_data)
     if args.update:
         update(args.update, text)
     return 0

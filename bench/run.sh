@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark of the native product: one run of the command over large
-# stand-in documents, timed against a jq program that does the same job.
+# stand-in documents, timed against the floor (the file work the extraction
+# cannot do without, bench/floor) and a jq program that does the same job.
 #
 #   bench/run.sh [--quick] [--out DIR] [--build DIR] [--update-docs]
 #                [--profile] [--wine] [--win32-build DIR]
@@ -13,14 +14,13 @@
 #   --profile      callgrind on the 10,000-page document: instructions per
 #                  object file; and the document-library calls of a run
 #                  counted against what the extraction steps prescribe
-#   --wine         limesifter.exe under Wine against the native run
+#   --wine         limesifter.exe under Wine against bench_floor.exe
 #   --win32-build DIR  Windows build folder (default: build/bench-win32)
 #
 # Installs what it needs (scripts/install-deps.sh native, bench, and win32
-# with --wine), builds, generates the documents, measures and prints a
-# table. Installing and building are quiet: their output goes to
-# BUILD/bench-build.log, shown when a step fails. Fails when the command's
-# output and jq's differ.
+# with --wine) and builds, quietly: that output goes to BUILD/bench-build.log,
+# shown when a step fails. Then it generates the documents, measures and
+# prints the results. Fails when the command's output and jq's differ.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -50,16 +50,22 @@ out=$(absolute "${out:-$build/run}")
 step() { printf '\n== %s\n' "$*" >&2; }
 die() { echo "bench: $*" >&2; exit 1; }
 
-# Sizes, and per size the timed runs, warm-up runs and peak-memory runs.
+# Sizes, and per size the timed runs, warm-up runs and peak-memory runs;
+# under Wine the rounds in which the two commands take turns, and the runs
+# of each in a round.
 if $quick; then
   sizes=(1000 10000)
   declare -A runs=([1000]=3 [10000]=2) warmups=([1000]=1 [10000]=1) \
     rss_runs=([1000]=2 [10000]=2)
+  wine_sizes=(10000)
+  declare -A wine_rounds=([10000]=1) wine_runs=([10000]=2)
 else
   sizes=(1000 10000 100000)
-  declare -A runs=([1000]=10 [10000]=5 [100000]=3) \
+  declare -A runs=([1000]=10 [10000]=5 [100000]=5) \
     warmups=([1000]=2 [10000]=1 [100000]=0) \
     rss_runs=([1000]=3 [10000]=3 [100000]=3)
+  wine_sizes=(10000 100000)
+  declare -A wine_rounds=([10000]=4 [100000]=4) wine_runs=([10000]=2 [100000]=2)
 fi
 profile_pages=10000
 
@@ -72,7 +78,8 @@ fi
 mkdir -p "$build"
 log=$build/bench-build.log
 : >"$log"
-# Runs a preparing step with its output in the log; on failure, the log.
+# A build folder left by another generator is configured afresh.
+configure() { cmake "$@" || cmake "$@" --fresh; }
 quietly() {
   if ! "$@" >>"$log" 2>&1; then
     echo "bench: failed: $*; its output:" >&2
@@ -80,21 +87,18 @@ quietly() {
     exit 1
   fi
 }
-# A build folder left by another generator is configured afresh.
-configure() { cmake "$@" || cmake "$@" --fresh; }
 
-step "Tools (output in $log)"
+step "Tools and the native build in $build (output in $log)"
 quietly scripts/install-deps.sh native
 quietly scripts/install-deps.sh bench
 if $wine; then quietly scripts/install-deps.sh win32; fi
-
-step "Native build in $build"
 quietly configure --preset native -B "$build"
-quietly cmake --build "$build" --target limesifter LimeSifter xdwapi
+quietly cmake --build "$build" --target limesifter LimeSifter xdwapi bench_floor
 limesifter=$build/limesifter
+floor=$build/bench_floor
 
 rm -rf "$out"
-mkdir -p "$out/docs" "$out/jq" "$out/tmp"
+mkdir -p "$out/docs" "$out/jq" "$out/floor" "$out/tmp"
 touch "$out/.bench-run"
 docs=$out/docs
 export LIMESIFTER_REGISTRY=$out/registry.sqlite3
@@ -104,6 +108,8 @@ unset LIMESIFTER_PLUGIN LIMESIFTER_STANDIN_TRACE LIMESIFTER_STANDIN_FAULTS
 document() { echo "$docs/bench-$1.xdw"; }
 plugin_output() { echo "$docs/bench-$1-抽出.xdw"; }
 jq_output() { echo "$out/jq/bench-$1.xdw"; }
+floor_output() { echo "$out/floor/bench-$1.xdw"; }
+plan() { echo "$out/plan-$1.txt"; }
 q() { printf '%q' "$1"; }
 
 # What runs before each run of the command: a fresh registry, an empty
@@ -113,10 +119,32 @@ plugin_prepare() {
     "&& mkdir $(q "$TMP")"
 }
 plugin_command() { echo "$(q "$limesifter") run $(q "$(document "$1")")"; }
+floor_prepare() {
+  echo "rm -rf $(q "$TMP") $(q "$(floor_output "$1")") && mkdir $(q "$TMP")"
+}
+floor_command() {
+  echo "$(q "$floor") $(q "$(plan "$1")") $(q "$(document "$1")")" \
+    "$(q "$(floor_output "$1")") $(q "$TMP/bench_floor.tmp")"
+}
 jq_prepare() { echo "rm -f $(q "$(jq_output "$1")")"; }
 jq_command() {
   echo "jq --indent 2 -f $(q "$repo/bench/select-marked.jq") $(q "$(document "$1")")" \
     "> $(q "$(jq_output "$1")")"
+}
+
+# The floor's plan: the sizes one traced run of the command read and wrote.
+make_plan() {
+  local pages=$1
+  bash -c "$(plugin_prepare "$pages")"
+  strace -f -y -e trace=openat,read,write -o "$out/strace-$pages.txt" \
+    "$limesifter" run "$(document "$pages")" 2>/dev/null ||
+    die "$pages pages: the traced run failed"
+  bench/file_work.py "$out/strace-$pages.txt" "$(document "$pages")" "$TMP" \
+    "$(plugin_output "$pages")" >"$(plan "$pages")"
+  echo "$pages pages: the floor reads $(awk '$1 == "source" { print $2 }' "$(plan "$pages")")" \
+    "bytes, writes, reads and deletes $(grep -c '^temporary' "$(plan "$pages")")" \
+    "temporary files and writes $(awk '$1 == "output" { print $2 }' "$(plan "$pages")")" \
+    "bytes" >&2
 }
 
 # The command's output must hold exactly the pages that jq selected.
@@ -139,6 +167,16 @@ verify() {
     "compare $ours and $theirs"
 }
 
+# The floor did its work: an output of the planned size, its temporary file
+# (the path it was given) gone.
+verify_floor() {
+  local pages=$1 temporary=$2 size
+  size=$(awk '$1 == "output" { print $2 }' "$(plan "$pages")")
+  [ "$(stat -c %s "$(floor_output "$pages")" 2>/dev/null)" = "$size" ] ||
+    die "$pages pages: the floor's output $(floor_output "$pages") is not $size bytes"
+  [ ! -e "$temporary" ] || die "$pages pages: the floor left $temporary"
+}
+
 # Peak resident set (KiB) of COMMAND, the smallest of N runs, PREPARE before each.
 peak_rss() {
   local n=$1 prepare=$2 command=$3 best= kib i
@@ -152,28 +190,32 @@ peak_rss() {
   echo "$best"
 }
 
-results=$out/results.tsv
-printf 'pages\tbytes\tls_min\tls_median\tjq_min\tjq_median\tls_rss_kib\tjq_rss_kib\n' >"$results"
+# hyperfine's own exports for each size; report.py reads them.
+export_options() {
+  echo --export-json "$out/$1.json" --export-markdown "$out/$1.md"
+}
+
+printf 'pages\tbytes\tls_rss_kib\tjq_rss_kib\n' >"$out/memory.tsv"
 for pages in "${sizes[@]}"; do
   step "$pages pages"
   bench/generate.py --pages "$pages" --out "$(document "$pages")"
-  hyperfine --shell bash --style basic --runs "${runs[$pages]}" --warmup "${warmups[$pages]}" \
-    --export-json "$out/hyperfine-$pages.json" \
-    --prepare "$(plugin_prepare "$pages")" -n "limesifter run ($pages pages)" \
-    "$(plugin_command "$pages")" \
-    --prepare "$(jq_prepare "$pages")" -n "jq ($pages pages)" \
-    "$(jq_command "$pages")" >&2
+  make_plan "$pages"
+  # shellcheck disable=SC2046  # the export options are words of their own
+  hyperfine --shell bash --style basic --time-unit millisecond \
+    --runs "${runs[$pages]}" --warmup "${warmups[$pages]}" \
+    $(export_options "native-$pages") \
+    --prepare "$(plugin_prepare "$pages")" -n "limesifter run" "$(plugin_command "$pages")" \
+    --prepare "$(floor_prepare "$pages")" -n "floor" "$(floor_command "$pages")" \
+    --prepare "$(jq_prepare "$pages")" -n "jq" "$(jq_command "$pages")" >&2
   verify "$pages"
+  verify_floor "$pages" "$TMP/bench_floor.tmp"
   ls_rss=$(peak_rss "${rss_runs[$pages]}" "$(plugin_prepare "$pages")" "$(plugin_command "$pages")")
   jq_rss=$(peak_rss "${rss_runs[$pages]}" "$(jq_prepare "$pages")" "$(jq_command "$pages")")
-  jq -r --arg pages "$pages" --arg bytes "$(stat -c %s "$(document "$pages")")" \
-    --arg ls_rss "$ls_rss" --arg jq_rss "$jq_rss" \
-    '[$pages, $bytes, .results[0].min, .results[0].median,
-      .results[1].min, .results[1].median, $ls_rss, $jq_rss] | @tsv' \
-    "$out/hyperfine-$pages.json" >>"$results"
+  printf '%s\t%s\t%s\t%s\n' "$pages" "$(stat -c %s "$(document "$pages")")" \
+    "$ls_rss" "$jq_rss" >>"$out/memory.tsv"
 done
 
-report_args=(--results "$results")
+report_args=(--run "$out" --sizes "${sizes[*]}")
 
 if $profile; then
   step "Profile: callgrind on $profile_pages pages"
@@ -223,60 +265,41 @@ EOF
 fi
 
 if $wine; then
-  step "Windows build in $win32_build"
+  step "Windows build in $win32_build (output in $log)"
   quietly configure --preset win32 -B "$win32_build"
-  quietly cmake --build "$win32_build" --target limesifter LimeSifter xdwapi
-  wine_sizes=(10000)
-  $quick || wine_sizes+=(100000)
-  printf 'pages\tnative_min\tnative_median\twine_min\twine_median\n' >"$out/wine.tsv"
+  quietly cmake --build "$win32_build" --target limesifter LimeSifter xdwapi bench_floor
   for pages in "${wine_sizes[@]}"; do
     [ -f "$(document "$pages")" ] ||
       bench/generate.py --pages "$pages" --out "$(document "$pages")"
+    [ -f "$(plan "$pages")" ] || make_plan "$pages"
   done
-  step "Wine: limesifter.exe against the native host"
-  # Inside one display and one wineserver, as scripts/test-win32.sh runs
-  # the tests; xvfb-run's shell passes variables, not functions.
-  export LIMESIFTER_WINE_DIR=$win32_build/wine LIMESIFTER_HOST_NONINTERACTIVE=1
-  export BENCH_OUT=$out BENCH_DOCS=$docs BENCH_NATIVE=$limesifter \
-    BENCH_EXE=$win32_build/limesifter.exe BENCH_SIZES="${wine_sizes[*]}"
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    set -euo pipefail
-    q() { printf "%q" "$1"; }
-    scripts/wine-run --init
-    scripts/wine-run --start-server
-    trap "scripts/wine-run --stop-server" EXIT
-    for pages in $BENCH_SIZES; do
-      source=$BENCH_DOCS/bench-$pages.xdw
-      output=$BENCH_DOCS/bench-$pages-抽出.xdw
-      windows_source=$(scripts/wine-run --with-env winepath -w "$source" | tr -d "\r")
-      hyperfine --shell bash --style basic --runs "$([ "$pages" -ge 100000 ] && echo 2 || echo 3)" \
-        --export-json "$BENCH_OUT/hyperfine-wine-$pages.json" \
-        --prepare "rm -rf $(q "$LIMESIFTER_REGISTRY") $(q "$TMP") $(q "$output") && mkdir $(q "$TMP")" \
-        -n "native ($pages pages)" "$(q "$BENCH_NATIVE") run $(q "$source")" \
-        --prepare "rm -f $(q "$output")" \
-        -n "Wine ($pages pages)" "scripts/wine-run $(q "$BENCH_EXE") run $(q "$windows_source")"
-    done' >&2
+  step "Wine: limesifter.exe against bench_floor.exe"
+  wine_args=()
   for pages in "${wine_sizes[@]}"; do
-    # The last timed run was Wine's: its output against jq's.
-    verify "$pages"
-    jq -r --arg pages "$pages" '[$pages, .results[0].min, .results[0].median,
-      .results[1].min, .results[1].median] | @tsv' \
-      "$out/hyperfine-wine-$pages.json" >>"$out/wine.tsv"
+    wine_args+=("$pages" "${wine_rounds[$pages]}" "${wine_runs[$pages]}")
   done
-  report_args+=(--wine "$out/wine.tsv")
+  # Inside one display and one wineserver, as scripts/test-win32.sh runs
+  # the tests.
+  LIMESIFTER_WINE_DIR=$win32_build/wine LIMESIFTER_HOST_NONINTERACTIVE=1 \
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+    bench/wine_times.sh "$out" "$win32_build" "${wine_args[@]}" >&2
+  for pages in "${wine_sizes[@]}"; do
+    # The last timed run of the command was Wine's: its output against jq's.
+    verify "$pages"
+    verify_floor "$pages" "$(cat "$out/wine-tmp.txt")/bench_floor.tmp"
+  done
+  report_args+=(--wine-sizes "${wine_sizes[*]}")
 fi
-
-step "Chart"
-gnuplot -e "data='$results'; output='$out/performance.png'" bench/chart.gp
 
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
   commit="$commit with uncommitted changes"
 fi
-report_args+=(--commit "$commit" --quick "$quick")
+report_args+=(--commit "$commit" --quick "$quick" --chart-data "$out/chart.tsv")
 if $update_docs; then
-  cp "$out/performance.png" docs/performance.png
   report_args+=(--update docs/performance.md)
 fi
 step "Results (also in $out)"
 bench/report.py "${report_args[@]}"
+gnuplot -e "data='$out/chart.tsv'; output='$out/performance.png'" bench/chart.gp
+if $update_docs; then cp "$out/performance.png" docs/performance.png; fi

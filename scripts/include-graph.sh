@@ -2,34 +2,43 @@
 # Prints the edges "folder -> folder" that the #include lines of the sources
 # make, one a line, sorted; a folder's includes of itself are left out.
 #
-#   scripts/include-graph.sh [--tests] [--check]
+#   scripts/include-graph.sh [--tests] [--check] [--tree DIR]
 #
 # A folder is a layer of the product: core, extraction, profile, plugin,
 # docuworks, module, resources, and the platform folders by platform
 # (platform/posix, host/win32, docuworks/standin/posix, ...). Tests are left
 # out unless --tests. --check also looks for a cycle among the edges and
-# exits 1, naming a folder on it, when there is one.
+# exits 1, naming the folders on it, when there is one. --tree reads the
+# sources of another tree laid out the same way (default: this checkout).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
+tree="$(dirname "$0")/.."
 with_tests=0
 check=0
-for arg in "$@"; do
-  case $arg in
+while [ $# -gt 0 ]; do
+  case $1 in
     --tests) with_tests=1 ;;
     --check) check=1 ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "include-graph: unknown option $arg" >&2; exit 2 ;;
+    --tree) tree=${2:?--tree needs a folder}; shift ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "include-graph: unknown option $1" >&2; exit 2 ;;
   esac
+  shift
 done
+cd "$tree"
 
 roots=(core extraction profile plugin docuworks module platform host resources)
 [ "$with_tests" = 1 ] && roots+=(tests)
+present=()
+for root in "${roots[@]}"; do
+  if [ -e "$root" ]; then present+=("$root"); fi
+done
+[ ${#present[@]} -gt 0 ] || { echo "include-graph: no sources in $tree" >&2; exit 1; }
 
 # The folder a path belongs to: a platform's folder is its own node.
-folder_of() {
-  awk '{
-    n = split($0, p, "/")
+folder_of='
+  function folder_of(path,    n, p, f) {
+    n = split(path, p, "/")
     f = p[1]
     if (f == "platform" || f == "host" || f == "module") {
       if (n > 2) f = f "/" p[2]
@@ -39,52 +48,55 @@ folder_of() {
     } else if (f == "tests" && n > 2) {
       f = f "/" p[2]
     }
-    print f
+    return f
   }'
+
+# One awk reads every source, named on its standard input, and prints each
+# quoted include once per including folder as "folder<TAB>path". Includes
+# are written from the top of the tree; a bare name is a neighbour of the
+# including file.
+includes() {
+  find "${present[@]}" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \
+    -o -name '*.rc' -o -name '*.in' \) |
+  awk "$folder_of"'
+    {
+      file = $0
+      from = folder_of(file)
+      dir = file
+      sub(/\/[^\/]*$/, "", dir)
+      while ((getline line < file) > 0) {
+        if (!match(line, /^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"/)) continue
+        included = substr(line, 1, RLENGTH - 1)
+        sub(/^[^"]*"/, "", included)
+        if (included !~ /\//) included = dir "/" included
+        if (!((from, included) in seen)) {
+          seen[from, included]
+          print from "\t" included
+        }
+      }
+      close(file)
+    }'
 }
 
+# Only includes of files of the tree make edges ([ -e ] is a builtin: no
+# process per line).
 edges=$(
-  find "${roots[@]}" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \
-    -o -name '*.rc' -o -name '*.in' \) | sort |
-  while IFS= read -r file; do
-    from=$(printf '%s\n' "$file" | folder_of)
-    sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" |
-    while IFS= read -r included; do
-      # Includes are written from the top of the tree; a bare name is a
-      # neighbour of the including file.
-      case $included in
-        */*) ;;
-        *) included=$(dirname "$file")/$included ;;
-      esac
-      [ -e "$included" ] || continue
-      to=$(printf '%s\n' "$included" | folder_of)
-      [ "$from" != "$to" ] && printf '%s -> %s\n' "$from" "$to"
-    done
-  done | sort -u
+  includes | while IFS=$'\t' read -r from included; do
+    if [ -e "$included" ]; then printf '%s\t%s\n' "$from" "$included"; fi
+  done |
+  awk -F '\t' "$folder_of"'
+    { to = folder_of($2); if ($1 != to) print $1 " -> " to }' |
+  sort -u
 )
 printf '%s\n' "$edges"
 
 if [ "$check" = 1 ]; then
-  # Folders with no edge in, or none out, lie on no cycle: take them away
-  # until none is left; whatever stays lies on a cycle.
-  left=$(printf '%s\n' "$edges" | awk -F' -> ' 'NF == 2 {
-      from[++e] = $1; to[e] = $2; node[$1]; node[$2]
-    }
-    END {
-      do {
-        changed = 0
-        split("", in_); split("", out)
-        for (i = 1; i <= e; i++) {
-          if ((from[i] in node) && (to[i] in node)) { out[from[i]]++; in_[to[i]]++ }
-        }
-        for (n in node) {
-          if (!(n in in_) || !(n in out)) { delete node[n]; changed = 1 }
-        }
-      } while (changed)
-      for (n in node) print n
-    }' | sort)
-  if [ -n "$left" ]; then
-    echo "include-graph: folders on a cycle: $(echo $left)" >&2
+  # tsort names the folders of each loop it meets on its standard error.
+  if ! loops=$(printf '%s\n' "$edges" | awk -F' -> ' 'NF == 2 { print $1, $2 }' |
+      tsort 2>&1 >/dev/null); then
+    on_cycle=$(printf '%s\n' "$loops" | sed -n 's/^tsort: \([^ :]*\)$/\1/p' | sort -u)
+    [ -n "$on_cycle" ] || { printf '%s\n' "$loops" >&2; exit 1; }
+    echo "include-graph: folders on a cycle: $(echo $on_cycle)" >&2
     exit 1
   fi
 fi

@@ -34,9 +34,10 @@ win32=(
   # with xdotool.
   fonts-wine x11-apps x11-utils xdotool
 )
-# bench/run.sh: timing, the yardstick, peak memory, the chart, the profile.
+# bench/run.sh: timing, the yardstick, peak memory, the chart, the profile,
+# the floor's plan (what a traced run reads and writes).
 bench=(
-  hyperfine jq time gnuplot-nox python3 valgrind
+  hyperfine jq time gnuplot-nox python3 valgrind strace
 )
 # scripts/release.sh: the Windows module, the guide's page, the archive, the
 # signature (openssl opens the certificate and key first).

@@ -11,6 +11,8 @@
 namespace limesifter {
 namespace {
 
+constexpr std::size_t kMaxPathBytes = 260;  // longest path, terminator included
+
 // The process's count of names tried.
 std::atomic<unsigned> g_temp_counter{0};
 

@@ -9,7 +9,6 @@ namespace limesifter {
 
 class FileSystem;
 
-constexpr std::size_t kMaxPathBytes = 260;  // longest path, terminator included
 constexpr unsigned kMaxTempNameTries = 32767;
 
 // Owns one temporary name and the place it was made in; releases that place

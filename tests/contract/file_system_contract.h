@@ -308,18 +308,22 @@ TYPED_TEST_P(FileSystemContract, ReadOnlyFolderFollowsTheWriteCheck) {
   EXPECT_TRUE(this->fs().CanHoldTempFiles(this->In(kReport)));
 }
 
-// The fixed last candidate (the root on Windows, /tmp on POSIX) and the
-// current directory, where the rule falls back to, are folders that may hold
-// temporary files.
+// The fixed last candidate (the root on Windows, /tmp on POSIX) is a folder
+// that may hold temporary files, and the current directory, where the rule
+// falls back to, is there. Whether the tests may write into the current
+// directory depends on where they run: only a rule that asks nothing but
+// "is it a folder" is asked about it.
 TYPED_TEST_P(FileSystemContract, LastCandidateAndCurrentDirectoryAreFolders) {
+  const TempDirectoryRule rule = TypeParam::Rule();
   const char sep = this->fs().PathSeparator();
   EXPECT_TRUE(sep == '/' || sep == '\\') << sep;
-  const std::string last = TypeParam::Rule().last;
-  EXPECT_EQ(this->fs().TempDirectoryCandidates("").back(), last);
-  EXPECT_TRUE(this->fs().CanHoldTempFiles(last)) << last;
+  EXPECT_EQ(this->fs().TempDirectoryCandidates("").back(), rule.last);
+  EXPECT_TRUE(this->fs().CanHoldTempFiles(rule.last)) << rule.last;
   const std::string current = this->fs().CurrentDirectory();
   EXPECT_TRUE(this->fs().Exists(current)) << current;
-  EXPECT_TRUE(this->fs().CanHoldTempFiles(current)) << current;
+  if (!rule.needs_write_access) {
+    EXPECT_TRUE(this->fs().CanHoldTempFiles(current)) << current;
+  }
 }
 
 REGISTER_TYPED_TEST_SUITE_P(FileSystemContract,

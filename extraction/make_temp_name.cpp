@@ -11,6 +11,8 @@
 namespace limesifter {
 namespace {
 
+constexpr std::size_t kMaxPathBytes = 260;  // longest path, terminator included
+
 // The process's count of names tried.
 std::atomic<unsigned> g_temp_counter{0};
 
@@ -33,42 +35,39 @@ std::optional<std::string> NextFreeName(FileSystem& files,
   return std::nullopt;
 }
 
-// A name in the area that OpenTempArea made in `dir`; without one the area
-// is closed again.
-std::optional<TempName> NameInArea(FileSystem& files, std::string dir,
-                                   std::string area) {
+// A name in the area that OpenTempArea made; without one the area is closed
+// again.
+std::optional<TempName> NameInArea(FileSystem& files, std::string area) {
   try {
     std::string prefix = area;
     if (!EndsWithSeparator(prefix)) prefix += files.PathSeparator();
     prefix += "tmp";
     if (RoomForEveryNumber(prefix)) {
       if (std::optional<std::string> name = NextFreeName(files, prefix)) {
-        return TempName(files, std::move(dir), std::move(area),
-                        std::move(prefix), std::move(*name));
+        return TempName(files, std::move(area), std::move(prefix),
+                        std::move(*name));
       }
     }
   } catch (...) {
     // Out of memory while a name is made: the area goes all the same.
-    files.CloseTempArea(dir, area);
+    files.CloseTempArea(area);
     throw;
   }
-  files.CloseTempArea(dir, area);
+  files.CloseTempArea(area);
   return std::nullopt;
 }
 
 }  // namespace
 
-TempName::TempName(FileSystem& files, std::string dir, std::string area,
-                   std::string prefix, std::string name)
+TempName::TempName(FileSystem& files, std::string area, std::string prefix,
+                   std::string name)
     : files_(&files),
-      dir_(std::move(dir)),
       area_(std::move(area)),
       prefix_(std::move(prefix)),
       name_(std::move(name)) {}
 
 TempName::TempName(TempName&& other) noexcept
     : files_(other.files_),
-      dir_(std::move(other.dir_)),
       area_(std::move(other.area_)),
       prefix_(std::move(other.prefix_)),
       name_(std::move(other.name_)) {
@@ -78,7 +77,7 @@ TempName::TempName(TempName&& other) noexcept
 TempName::~TempName() {
   // Releasing may itself need memory; a destructor must not throw.
   try {
-    if (files_ != nullptr) files_->CloseTempArea(dir_, area_);
+    if (files_ != nullptr) files_->CloseTempArea(area_);
   } catch (...) {
   }
 }
@@ -109,15 +108,15 @@ std::string ChooseTempDirectory(FileSystem& files, const std::string& folder) {
 // that is no folder.
 std::optional<TempName> MakeTempName(FileSystem& files,
                                      const std::string& folder) {
-  for (std::string& dir : files.TempDirectoryCandidates(folder)) {
+  for (const std::string& dir : files.TempDirectoryCandidates(folder)) {
     if (!files.CanHoldTempFiles(dir)) continue;
     if (std::optional<std::string> area = files.OpenTempArea(dir)) {
-      return NameInArea(files, std::move(dir), std::move(*area));
+      return NameInArea(files, std::move(*area));
     }
   }
-  std::string current = files.CurrentDirectory();
-  if (std::optional<std::string> area = files.OpenTempArea(current)) {
-    return NameInArea(files, std::move(current), std::move(*area));
+  if (std::optional<std::string> area =
+          files.OpenTempArea(files.CurrentDirectory())) {
+    return NameInArea(files, std::move(*area));
   }
   return std::nullopt;
 }

@@ -9,7 +9,6 @@ namespace limesifter {
 
 class FileSystem;
 
-constexpr std::size_t kMaxPathBytes = 260;  // longest path, terminator included
 constexpr unsigned kMaxTempNameTries = 32767;
 
 // Owns one temporary name and the place it was made in; releases that place
@@ -17,8 +16,8 @@ constexpr unsigned kMaxTempNameTries = 32767;
 class TempName {
  public:
   // `prefix` is "<area><separator>tmp"; `name` the prefix and a number.
-  TempName(FileSystem& files, std::string dir, std::string area,
-           std::string prefix, std::string name);
+  TempName(FileSystem& files, std::string area, std::string prefix,
+           std::string name);
   TempName(TempName&& other) noexcept;
   TempName& operator=(TempName&&) = delete;
   TempName(const TempName&) = delete;
@@ -35,7 +34,6 @@ class TempName {
 
  private:
   FileSystem* files_;
-  std::string dir_;
   std::string area_;
   std::string prefix_;
   std::string name_;

@@ -7,6 +7,17 @@
 #include "core/ports/platform.h"
 
 namespace limesifter {
+namespace {
+
+// True when the first bytes of `name` are PluginName (a null name is empty).
+bool IsOwnCommandName(const char* name) {
+  if (name == nullptr) return false;
+  // PluginName is ASCII, so a byte-wise prefix test is the multibyte
+  // comparison of the name's first bytes.
+  return std::strncmp(name, PluginName, std::strlen(PluginName)) == 0;
+}
+
+}  // namespace
 
 std::int32_t EnumerateCommands(char* buffer, std::int32_t buffer_size,
                                std::int32_t* length) {
@@ -18,13 +29,6 @@ std::int32_t EnumerateCommands(char* buffer, std::int32_t buffer_size,
   std::memcpy(buffer, CommandTitle, title_length + 1);
   if (length != nullptr) *length = title_length;
   return 1;
-}
-
-bool IsOwnCommandName(const char* name) {
-  if (name == nullptr) return false;
-  // PluginName is ASCII, so a byte-wise prefix test is the multibyte
-  // comparison of the name's first bytes.
-  return std::strncmp(name, PluginName, std::strlen(PluginName)) == 0;
 }
 
 void* GetCommandIcon(Platform& platform, const char* name,

@@ -12,9 +12,6 @@ struct Platform;
 std::int32_t EnumerateCommands(char* buffer, std::int32_t buffer_size,
                                std::int32_t* length);
 
-// True when the first bytes of `name` are PluginName (a null name is empty).
-bool IsOwnCommandName(const char* name);
-
 void* GetCommandIcon(Platform& platform, const char* name,
                      std::int32_t size_flag);
 

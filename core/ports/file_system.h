@@ -15,11 +15,8 @@ class FileSystem {
   // Whether anything stands under `path`: a file, a folder, a link, one that
   // leads nowhere too (it would be in the way of a file made there).
   virtual bool Exists(const std::string& path) = 0;
-  virtual bool IsDirectory(const std::string& path) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
-  virtual std::optional<std::string> GetEnvironment(const char* name) = 0;
   virtual std::string CurrentDirectory() = 0;
-  virtual std::string RootDirectory() = 0;
   virtual char PathSeparator() = 0;
 
   // Where temporary documents for a source in `folder` (the folder as the
@@ -41,8 +38,7 @@ class FileSystem {
   // files under predictable names. nullopt: no such place could be made.
   virtual std::optional<std::string> OpenTempArea(const std::string& dir) = 0;
   // Releases what OpenTempArea made; `area` is what it answered.
-  virtual void CloseTempArea(const std::string& dir,
-                             const std::string& area) = 0;
+  virtual void CloseTempArea(const std::string& area) = 0;
 
   // A number that differs between processes running at the same time (the
   // process id) and stays the same within one: temporary names start from

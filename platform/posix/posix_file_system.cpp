@@ -14,9 +14,20 @@
 namespace limesifter::posix {
 namespace {
 
-bool Stat(const std::string& path, struct stat* st) {
+bool IsDirectory(const std::string& path) {
+  struct stat st;
   auto native = Cp932ToUtf8(path);
-  return native && !native->empty() && ::stat(native->c_str(), st) == 0;
+  return native && !native->empty() && ::stat(native->c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
+// A variable of the process, in code page 932; nullopt when it is not set or
+// has no form there.
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  // The environment is UTF-8 here; the plug-in speaks code page 932.
+  return Utf8ToCp932(value);
 }
 
 }  // namespace
@@ -28,21 +39,9 @@ bool PosixFileSystem::Exists(const std::string& path) {
   return native && !native->empty() && ::lstat(native->c_str(), &st) == 0;
 }
 
-bool PosixFileSystem::IsDirectory(const std::string& path) {
-  struct stat st;
-  return Stat(path, &st) && S_ISDIR(st.st_mode);
-}
-
 bool PosixFileSystem::DeleteFile(const std::string& path) {
   auto native = Cp932ToUtf8(path);
   return native && ::unlink(native->c_str()) == 0;
-}
-
-std::optional<std::string> PosixFileSystem::GetEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  // The environment is UTF-8 here; the plug-in speaks code page 932.
-  return Utf8ToCp932(value);
 }
 
 std::string PosixFileSystem::CurrentDirectory() {
@@ -59,7 +58,7 @@ std::vector<std::string> PosixFileSystem::TempDirectoryCandidates(
     const std::string& folder) {
   std::vector<std::string> candidates;
   for (const char* variable : {"TMP", "TMPDIR"}) {
-    std::optional<std::string> value = GetEnvironment(variable);
+    std::optional<std::string> value = Variable(variable);
     if (value && !value->empty()) candidates.push_back(*value);
   }
   candidates.push_back(folder.empty() ? CurrentDirectory() : folder);
@@ -95,8 +94,7 @@ std::optional<std::string> PosixFileSystem::OpenTempArea(
   return area;
 }
 
-void PosixFileSystem::CloseTempArea(const std::string& /*dir*/,
-                                    const std::string& area) {
+void PosixFileSystem::CloseTempArea(const std::string& area) {
   auto native = Cp932ToUtf8(area);
   if (!native) return;
   // The area is private to this run: whatever is left in it is ours.

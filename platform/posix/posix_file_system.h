@@ -9,17 +9,14 @@ namespace limesifter::posix {
 class PosixFileSystem final : public FileSystem {
  public:
   bool Exists(const std::string& path) override;
-  bool IsDirectory(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
-  std::optional<std::string> GetEnvironment(const char* name) override;
   std::string CurrentDirectory() override;
-  std::string RootDirectory() override { return "/"; }
   char PathSeparator() override { return '/'; }
   std::vector<std::string> TempDirectoryCandidates(
       const std::string& folder) override;
   bool CanHoldTempFiles(const std::string& dir) override;
   std::optional<std::string> OpenTempArea(const std::string& dir) override;
-  void CloseTempArea(const std::string& dir, const std::string& area) override;
+  void CloseTempArea(const std::string& area) override;
   std::uint32_t TempNameSeed() override;
 };
 

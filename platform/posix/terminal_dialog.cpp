@@ -24,6 +24,28 @@ constexpr wchar_t kNoLineStart[] =
     L"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ々ゝゞヽヾ";
 constexpr wchar_t kNoLineEnd[] = L"（［｛「『【〔〈《";
 
+// Dialog units to cells: four horizontal units a column, eight vertical
+// units a row, rounded to the nearest edge.
+int UnitsToColumns(int x) { return (x + 2) / 4; }
+int UnitsToRows(int y) { return (y + 4) / 8; }
+
+// The width of the check box's mark and the space after it: "[x] ".
+constexpr int kCheckMarkWidth = 4;
+
+// The close box in the caption row: its first column and width.
+constexpr int kCloseBoxWidth = 3;  // "[X]"
+int CloseBoxColumn(const TerminalLayout& layout) {
+  return layout.width - kCloseBoxWidth;
+}
+
+// The cells the dialog takes on the screen, its frame included.
+struct ScreenSize {
+  int columns = 0, rows = 0;
+};
+ScreenSize DialogScreenSize(const TerminalLayout& layout) {
+  return {layout.width + 2, layout.height + 2};
+}
+
 int CharWidth(wchar_t c) {
   int w = ::wcwidth(c);
   return w < 0 ? 1 : w;
@@ -61,6 +83,11 @@ std::wstring Utf8ToWide(const std::string& text) {
     i += k;
   }
   return out;
+}
+
+// Code page 932 to wide characters; bytes that do not convert show as \xNN.
+std::wstring Cp932ToWide(const std::string& text) {
+  return Utf8ToWide(Cp932ToUtf8Lossy(text));
 }
 
 bool Contains(const CellRect& outer, const CellRect& inner) {
@@ -127,10 +154,6 @@ CellRect CellsOf(int x, int y, int width, int height) {
   rect.width = std::max(1, UnitsToColumns(x + width) - rect.left);
   rect.height = std::max(1, UnitsToRows(y + height) - rect.top);
   return rect;
-}
-
-std::wstring Cp932ToWide(const std::string& text) {
-  return Utf8ToWide(Cp932ToUtf8Lossy(text));
 }
 
 int TextWidth(const std::wstring& text) {
@@ -244,10 +267,6 @@ std::optional<DialogInput> InputForKey(int key) {
     default:
       return std::nullopt;
   }
-}
-
-int CloseBoxColumn(const TerminalLayout& layout) {
-  return layout.width - kCloseBoxWidth;
 }
 
 std::optional<DialogInput> InputForClick(const TerminalLayout& layout, int col,

@@ -12,11 +12,6 @@
 
 namespace limesifter::posix {
 
-// Dialog units to cells: four horizontal units a column, eight vertical
-// units a row, rounded to the nearest edge.
-inline int UnitsToColumns(int x) { return (x + 2) / 4; }
-inline int UnitsToRows(int y) { return (y + 4) / 8; }
-
 struct CellRect {
   int left = 0, top = 0, width = 0, height = 0;
   int Right() const { return left + width; }    // exclusive
@@ -30,9 +25,6 @@ struct CellRect {
 // The cells a rectangle in dialog units covers; at least one each way.
 CellRect CellsOf(int x, int y, int width, int height);
 
-// Code page 932 to wide characters; bytes that do not convert show as \xNN.
-std::wstring Cp932ToWide(const std::string& text);
-
 // Cells a text takes: wcwidth, so two for a full-width character (needs a
 // locale that knows them, such as C.UTF-8). Non-printing characters take one.
 int TextWidth(const std::wstring& text);
@@ -43,9 +35,6 @@ int TextWidth(const std::wstring& text);
 // before closing punctuation or small kana and after an opening bracket. A
 // word wider than the line breaks where the line is full.
 std::vector<std::wstring> WrapText(const std::wstring& text, int width);
-
-// The width of the check box's mark and the space after it: "[x] ".
-inline constexpr int kCheckMarkWidth = 4;
 
 struct LaidOutControl {
   const DialogControl* control = nullptr;
@@ -76,18 +65,6 @@ std::optional<DialogInput> InputForKey(int key);
 // row, where the close box is) means, if anything.
 std::optional<DialogInput> InputForClick(const TerminalLayout& layout, int col,
                                          int row);
-
-// The cells the dialog takes on the screen, its frame included.
-struct ScreenSize {
-  int columns = 0, rows = 0;
-};
-inline ScreenSize DialogScreenSize(const TerminalLayout& layout) {
-  return {layout.width + 2, layout.height + 2};
-}
-
-// The close box in the caption row: its first column and width.
-inline constexpr int kCloseBoxWidth = 3;  // "[X]"
-int CloseBoxColumn(const TerminalLayout& layout);
 
 // Shows the dialog on the process's terminal. kDialogFailed when standard
 // input or output is not a terminal or ncurses cannot set it up, and when

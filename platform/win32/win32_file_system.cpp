@@ -26,29 +26,16 @@ std::string Narrow(const wchar_t* text, DWORD length) {
   return narrow;
 }
 
-}  // namespace
-
-// GetFileAttributesA answers for a link itself, without following it, so a
-// dangling one counts. Under Wine a dangling link is hidden from every query
-// (it answers "not found") and only the making of a file there finds it.
-bool Win32FileSystem::Exists(const std::string& path) {
-  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool Win32FileSystem::IsDirectory(const std::string& path) {
+bool IsDirectory(const std::string& path) {
   DWORD attributes = ::GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool Win32FileSystem::DeleteFile(const std::string& path) {
-  return ::DeleteFileA(path.c_str()) != 0;
-}
-
 // What GetEnvironmentVariableA answers on Windows: the value in the ANSI code
 // page. It is read wide and converted here, since Wine's ANSI function cuts
 // values with double-byte characters short (at their count of characters).
-std::optional<std::string> Win32FileSystem::GetEnvironment(const char* name) {
+std::optional<std::string> Variable(const char* name) {
   std::wstring wide_name = Widen(name);
   std::vector<wchar_t> buffer(256);
   for (;;) {
@@ -65,14 +52,31 @@ std::optional<std::string> Win32FileSystem::GetEnvironment(const char* name) {
   }
 }
 
+}  // namespace
+
+// GetFileAttributesA answers for a link itself, without following it, so a
+// dangling one counts. Under Wine a dangling link is hidden from every query
+// (it answers "not found") and only the making of a file there finds it.
+bool Win32FileSystem::Exists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool Win32FileSystem::DeleteFile(const std::string& path) {
+  return ::DeleteFileA(path.c_str()) != 0;
+}
+
 std::vector<std::string> Win32FileSystem::TempDirectoryCandidates(
     const std::string& folder) {
   std::vector<std::string> candidates;
-  std::optional<std::string> tmp = GetEnvironment("TMP");
+  std::optional<std::string> tmp = Variable("TMP");
   if (tmp && !tmp->empty()) candidates.push_back(*tmp);
   if (!folder.empty()) candidates.push_back(folder);
-  candidates.push_back(RootDirectory());
+  candidates.push_back("\\");  // the root of the current drive
   return candidates;
+}
+
+bool Win32FileSystem::CanHoldTempFiles(const std::string& dir) {
+  return IsDirectory(dir);
 }
 
 std::string Win32FileSystem::CurrentDirectory() {

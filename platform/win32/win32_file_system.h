@@ -10,22 +10,17 @@ namespace limesifter::win32 {
 class Win32FileSystem final : public FileSystem {
  public:
   bool Exists(const std::string& path) override;
-  bool IsDirectory(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
-  std::optional<std::string> GetEnvironment(const char* name) override;
   std::string CurrentDirectory() override;
-  std::string RootDirectory() override { return "\\"; }
   char PathSeparator() override { return '\\'; }
   // TMP, the folder, the root; each taken when it is a directory.
   std::vector<std::string> TempDirectoryCandidates(
       const std::string& folder) override;
-  bool CanHoldTempFiles(const std::string& dir) override {
-    return IsDirectory(dir);
-  }
+  bool CanHoldTempFiles(const std::string& dir) override;
   std::optional<std::string> OpenTempArea(const std::string& dir) override {
     return dir;
   }
-  void CloseTempArea(const std::string&, const std::string&) override {}
+  void CloseTempArea(const std::string&) override {}
   std::uint32_t TempNameSeed() override;
 };
 

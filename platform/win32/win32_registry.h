@@ -21,9 +21,9 @@ class Win32Registry final : public Registry {
   bool BeginExclusive() override;
   void EndExclusive() override;
 
+ private:
   static constexpr unsigned long kExclusiveWaitMs = 10000;
 
- private:
   void* mutex_ = nullptr;
 };
 

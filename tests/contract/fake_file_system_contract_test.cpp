@@ -33,6 +33,8 @@ class FakeEnv {
  public:
   FakeEnv() {
     files_.directories.insert(kScratch);
+    // The POSIX rule's last candidate; the Windows one, the root, is there.
+    if (kRule == TempRule::kPosix) files_.directories.insert("/tmp");
     files_.temp_rule = kRule;
   }
 

@@ -13,8 +13,8 @@
 //   void MakeDirectory(const std::string& dir, const std::string& name);
 //   // What is in `dir`, sorted, as the system lists it.
 //   std::vector<std::string> Names(const std::string& dir);
-//   // Sets (nullopt: removes) an environment variable of the process; the
-//   // environment restores it when it goes.
+//   // Sets (nullopt: removes) an environment variable of the process, the
+//   // value in code page 932; the environment restores it when it goes.
 //   void SetVariable(const char* name, const std::optional<std::string>& value);
 //   // The platform's temporary directory rule (below), as FileSystem
 //   // documents it for that platform.
@@ -42,7 +42,6 @@ namespace limesifter::testing::contract {
 inline constexpr char kReport[] = "報告書";         // 95 F1 8D 90 8F 91
 inline constexpr char kTable[] = "表.xdw";          // 95 5C: a trail backslash
 inline constexpr char kSo[] = "ソ";                 // 83 5C: the same
-inline constexpr char kVariable[] = "LIMESIFTER_CONTRACT_VARIABLE";
 
 // Where a platform looks for the temporary directory: the environment
 // variables in order, then the source's folder (for a bare name, the current
@@ -87,13 +86,15 @@ class FileSystemContract : public ::testing::Test {
 
 TYPED_TEST_SUITE_P(FileSystemContract);
 
-TYPED_TEST_P(FileSystemContract, ExistsAndIsDirectoryTellFilesFoldersNothing) {
+// Temporary files go into folders only: not into a file, nor under a name
+// that stands for nothing.
+TYPED_TEST_P(FileSystemContract, ExistsAndCanHoldTempFilesTellFilesFoldersNothing) {
   this->MakeTree();
   const char sep = this->fs().PathSeparator();
   struct Case {
     std::string path;
     bool exists;
-    bool directory;
+    bool folder;
   };
   const std::vector<Case> cases = {
       {this->In("plain.xdw"), true, false},
@@ -109,6 +110,7 @@ TYPED_TEST_P(FileSystemContract, ExistsAndIsDirectoryTellFilesFoldersNothing) {
       {this->Join(this->In(kSo), "plain.xdw"), true, false},
       {this->env_.Scratch(), true, true},
       {this->In("missing.xdw"), false, false},
+      {this->In("missing"), false, false},
       {this->In("報告"), false, false},  // a prefix of a name
       {this->In("plain"), false, false},
       {this->Join(this->In("missing"), "plain.xdw"), false, false},
@@ -118,7 +120,7 @@ TYPED_TEST_P(FileSystemContract, ExistsAndIsDirectoryTellFilesFoldersNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(this->fs().Exists(c.path), c.exists);
-    EXPECT_EQ(this->fs().IsDirectory(c.path), c.directory);
+    EXPECT_EQ(this->fs().CanHoldTempFiles(c.path), c.folder);
   }
 }
 
@@ -129,7 +131,7 @@ TYPED_TEST_P(FileSystemContract, ADanglingLinkExists) {
     GTEST_SKIP() << "this environment cannot make a dangling link";
   }
   EXPECT_TRUE(this->fs().Exists(this->In("tmp1.xdw")));
-  EXPECT_FALSE(this->fs().IsDirectory(this->In("tmp1.xdw")));
+  EXPECT_FALSE(this->fs().CanHoldTempFiles(this->In("tmp1.xdw")));
   EXPECT_FALSE(this->fs().Exists(this->In("tmp2.xdw")));
 }
 
@@ -159,10 +161,14 @@ TYPED_TEST_P(FileSystemContract, DeleteFileRemovesFilesOnly) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(this->env_.Names(this->env_.Scratch()), left);
   EXPECT_TRUE(this->env_.Names(this->In(kReport)).empty());
-  EXPECT_TRUE(this->fs().IsDirectory(this->In(kSo)));
+  EXPECT_TRUE(this->fs().CanHoldTempFiles(this->In(kSo)));
 }
 
-TYPED_TEST_P(FileSystemContract, GetEnvironmentReadsTheProcessEnvironment) {
+// Each variable of the rule is read from the process environment as it is at
+// the time of the call, in code page 932; an empty one is passed over.
+TYPED_TEST_P(FileSystemContract, TempDirectoryCandidatesReadTheProcessEnvironment) {
+  const TempDirectoryRule rule = TypeParam::Rule();
+  const std::string folder = this->env_.Scratch();
   struct Case {
     const char* label;
     std::optional<std::string> value;
@@ -174,10 +180,19 @@ TYPED_TEST_P(FileSystemContract, GetEnvironmentReadsTheProcessEnvironment) {
       {"double-byte", std::string("C:\\報告書\\ソ")},
       {"unset again", std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    this->env_.SetVariable(kVariable, c.value);
-    EXPECT_EQ(this->fs().GetEnvironment(kVariable), c.value);
+  for (const char* variable : rule.variables) {
+    for (const char* other : rule.variables) {
+      this->env_.SetVariable(other, std::nullopt);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(variable) + ", " + c.label);
+      this->env_.SetVariable(variable, c.value);
+      std::vector<std::string> expected;
+      if (c.value && !c.value->empty()) expected.push_back(*c.value);
+      expected.push_back(folder);
+      expected.push_back(rule.last);
+      EXPECT_EQ(this->fs().TempDirectoryCandidates(folder), expected);
+    }
   }
 }
 
@@ -196,7 +211,7 @@ TYPED_TEST_P(FileSystemContract, TempAreaIsInsideTheFolderAndLeavesNothing) {
     const std::vector<std::string> before = this->env_.Names(dir);
     std::optional<std::string> area = this->fs().OpenTempArea(dir);
     ASSERT_TRUE(area.has_value());
-    EXPECT_TRUE(this->fs().IsDirectory(*area));
+    EXPECT_TRUE(this->fs().CanHoldTempFiles(*area));
     const bool own = *area != dir;
     if (own) {
       ASSERT_EQ(area->compare(0, dir.size(), dir), 0) << *area;
@@ -215,7 +230,7 @@ TYPED_TEST_P(FileSystemContract, TempAreaIsInsideTheFolderAndLeavesNothing) {
     EXPECT_TRUE(this->fs().DeleteFile(this->Join(*area, "tmp1.xdw")));
     // One that was left behind.
     this->env_.MakeFile(*area, "tmp2.xdw");
-    this->fs().CloseTempArea(dir, *area);
+    this->fs().CloseTempArea(*area);
     std::vector<std::string> expected = before;
     if (!own) {
       expected.push_back("tmp2.xdw");
@@ -235,11 +250,11 @@ TYPED_TEST_P(FileSystemContract, TempAreasOpenAtOnceAreClosedApart) {
   ASSERT_TRUE(first.has_value());
   ASSERT_TRUE(second.has_value());
   this->env_.MakeFile(*second, "tmp1.xdw");
-  this->fs().CloseTempArea(dir, *first);
-  EXPECT_TRUE(this->fs().IsDirectory(*second));
+  this->fs().CloseTempArea(*first);
+  EXPECT_TRUE(this->fs().CanHoldTempFiles(*second));
   EXPECT_TRUE(this->fs().Exists(this->Join(*second, "tmp1.xdw")));
   EXPECT_TRUE(this->fs().DeleteFile(this->Join(*second, "tmp1.xdw")));
-  this->fs().CloseTempArea(dir, *second);
+  this->fs().CloseTempArea(*second);
   EXPECT_TRUE(this->env_.Names(dir).empty());
 }
 
@@ -282,29 +297,6 @@ TYPED_TEST_P(FileSystemContract, TempDirectoryCandidatesFollowThePlatformRule) {
   }
 }
 
-TYPED_TEST_P(FileSystemContract, TempFilesGoIntoFoldersOnly) {
-  this->MakeTree();
-  const char sep = this->fs().PathSeparator();
-  struct Case {
-    std::string path;
-    bool holds;
-  };
-  const std::vector<Case> cases = {
-      {this->env_.Scratch(), true},
-      {this->In(kReport), true},
-      {this->In(kSo), true},
-      {this->In(kSo) + sep, true},
-      {this->In("plain.xdw"), false},
-      {this->In(kTable), false},
-      {this->In("missing"), false},
-      {"", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(this->fs().CanHoldTempFiles(c.path), c.holds);
-  }
-}
-
 TYPED_TEST_P(FileSystemContract, ReadOnlyFolderFollowsTheWriteCheck) {
   this->MakeTree();
   const std::string dir = this->In(kSo);
@@ -316,26 +308,33 @@ TYPED_TEST_P(FileSystemContract, ReadOnlyFolderFollowsTheWriteCheck) {
   EXPECT_TRUE(this->fs().CanHoldTempFiles(this->In(kReport)));
 }
 
-TYPED_TEST_P(FileSystemContract, RootAndCurrentDirectoryAreFolders) {
+// The fixed last candidate (the root on Windows, /tmp on POSIX) is a folder
+// that may hold temporary files, and the current directory, where the rule
+// falls back to, is there. Whether the tests may write into the current
+// directory depends on where they run: only a rule that asks nothing but
+// "is it a folder" is asked about it.
+TYPED_TEST_P(FileSystemContract, LastCandidateAndCurrentDirectoryAreFolders) {
+  const TempDirectoryRule rule = TypeParam::Rule();
   const char sep = this->fs().PathSeparator();
   EXPECT_TRUE(sep == '/' || sep == '\\') << sep;
-  const std::string root = this->fs().RootDirectory();
-  EXPECT_EQ(root, std::string(1, sep));
-  EXPECT_TRUE(this->fs().IsDirectory(root));
-  EXPECT_TRUE(this->fs().IsDirectory(this->fs().CurrentDirectory()))
-      << this->fs().CurrentDirectory();
+  EXPECT_EQ(this->fs().TempDirectoryCandidates("").back(), rule.last);
+  EXPECT_TRUE(this->fs().CanHoldTempFiles(rule.last)) << rule.last;
+  const std::string current = this->fs().CurrentDirectory();
+  EXPECT_TRUE(this->fs().Exists(current)) << current;
+  if (!rule.needs_write_access) {
+    EXPECT_TRUE(this->fs().CanHoldTempFiles(current)) << current;
+  }
 }
 
 REGISTER_TYPED_TEST_SUITE_P(FileSystemContract,
-                            ExistsAndIsDirectoryTellFilesFoldersNothing,
+                            ExistsAndCanHoldTempFilesTellFilesFoldersNothing,
                             ADanglingLinkExists,
                             DeleteFileRemovesFilesOnly,
-                            GetEnvironmentReadsTheProcessEnvironment,
+                            TempDirectoryCandidatesReadTheProcessEnvironment,
                             TempAreaIsInsideTheFolderAndLeavesNothing,
                             TempAreasOpenAtOnceAreClosedApart,
                             TempDirectoryCandidatesFollowThePlatformRule,
-                            TempFilesGoIntoFoldersOnly,
                             ReadOnlyFolderFollowsTheWriteCheck,
-                            RootAndCurrentDirectoryAreFolders);
+                            LastCandidateAndCurrentDirectoryAreFolders);
 
 }  // namespace limesifter::testing::contract

@@ -99,6 +99,29 @@ using PosixEnvs = ::testing::Types<PosixEnv>;
 INSTANTIATE_TYPED_TEST_SUITE_P(PosixFileSystemContract,
                                FileSystemContract, PosixEnvs);
 
+// A variable whose value has no code page 932 form (a letter that code page
+// lacks, bytes that are no UTF-8) names no folder the plug-in could reach: it
+// is passed over like an unset one, and the next variable is taken.
+TEST(PosixFileSystemEnvironment, AValueWithoutACodePage932FormIsPassedOver) {
+  PosixEnv env;
+  const std::string folder = env.Scratch();
+  const std::string tmpdir = env.Scratch() + "/ソ";
+  for (const char* value : {"/tmp/caf\xC3\xA9", "/tmp/\xFF\xFE"}) {
+    SCOPED_TRACE(value);
+    for (const char* variable : {"TMP", "TMPDIR"}) {
+      SCOPED_TRACE(variable);
+      env.SetVariable("TMP", std::nullopt);  // saved, restored at the end
+      env.SetVariable("TMPDIR", tmpdir);
+      ASSERT_EQ(::setenv(variable, value, 1), 0);
+      std::vector<std::string> expected;
+      if (std::string(variable) == "TMP") expected.push_back(tmpdir);
+      expected.push_back(folder);
+      expected.push_back("/tmp");
+      EXPECT_EQ(env.files().TempDirectoryCandidates(folder), expected);
+    }
+  }
+}
+
 // The seed of temporary names is the process's own: a child's differs.
 TEST(PosixFileSystemSeed, DiffersBetweenProcessesAndStaysWithinOne) {
   posix::PosixFileSystem files;

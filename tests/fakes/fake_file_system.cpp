@@ -25,7 +25,7 @@ bool FakeFileSystem::Exists(const std::string& path) {
          IsDirectory(path);
 }
 
-bool FakeFileSystem::IsDirectory(const std::string& path) {
+bool FakeFileSystem::IsDirectory(const std::string& path) const {
   if (path.empty()) return false;
   return directories.count(path) != 0 ||
          directories.count(OtherSpelling(path)) != 0;
@@ -37,7 +37,7 @@ bool FakeFileSystem::DeleteFile(const std::string& path) {
   return files.erase(path) != 0;
 }
 
-std::optional<std::string> FakeFileSystem::GetEnvironment(const char* name) {
+std::optional<std::string> FakeFileSystem::Variable(const char* name) const {
   auto it = environment.find(name);
   if (it == environment.end()) return std::nullopt;
   return it->second;
@@ -50,7 +50,7 @@ std::vector<std::string> FakeFileSystem::TempDirectoryCandidates(
   std::vector<const char*> variables = {"TMP"};
   if (posix) variables.push_back("TMPDIR");
   for (const char* variable : variables) {
-    auto value = GetEnvironment(variable);
+    auto value = Variable(variable);
     if (value && !value->empty()) candidates.push_back(*value);
   }
   if (posix) {
@@ -58,7 +58,7 @@ std::vector<std::string> FakeFileSystem::TempDirectoryCandidates(
     candidates.push_back("/tmp");
   } else {
     if (!folder.empty()) candidates.push_back(folder);
-    candidates.push_back(RootDirectory());
+    candidates.push_back("\\");
   }
   return candidates;
 }
@@ -80,7 +80,7 @@ std::optional<std::string> FakeFileSystem::OpenTempArea(
   return dir;
 }
 
-void FakeFileSystem::CloseTempArea(const std::string&, const std::string&) {
+void FakeFileSystem::CloseTempArea(const std::string&) {
   --open_temp_areas;
 }
 

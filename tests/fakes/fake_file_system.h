@@ -46,19 +46,22 @@ class FakeFileSystem final : public FileSystem {
   std::vector<std::string> deleted;
   int open_temp_areas = 0;
 
+  // Whether `path` is one of `directories`, in either spelling.
+  bool IsDirectory(const std::string& path) const;
+
   bool Exists(const std::string& path) override;
-  bool IsDirectory(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
-  std::optional<std::string> GetEnvironment(const char* name) override;
   std::string CurrentDirectory() override { return current_directory; }
-  std::string RootDirectory() override { return "\\"; }
   char PathSeparator() override { return '\\'; }
   std::vector<std::string> TempDirectoryCandidates(
       const std::string& folder) override;
   bool CanHoldTempFiles(const std::string& dir) override;
   std::optional<std::string> OpenTempArea(const std::string& dir) override;
-  void CloseTempArea(const std::string& dir, const std::string& area) override;
+  void CloseTempArea(const std::string& area) override;
   std::uint32_t TempNameSeed() override { return temp_name_seed; }
+
+ private:
+  std::optional<std::string> Variable(const char* name) const;
 };
 
 }  // namespace limesifter::testing

@@ -102,29 +102,14 @@ bool OomFileSystem::Exists(const std::string& path) {
   return files_.Get(path).has_value();
 }
 
-bool OomFileSystem::IsDirectory(const std::string& path) {
-  return path == "C:\\Temp";
-}
-
 bool OomFileSystem::DeleteFile(const std::string& path) {
   Untouched untouched;
   return files_.Remove(path);
 }
 
-std::optional<std::string> OomFileSystem::GetEnvironment(const char* name) {
-  Untouched untouched;
-  if (std::strcmp(name, "TMP") == 0) return std::string("C:\\Temp");
-  return std::nullopt;
-}
-
 std::string OomFileSystem::CurrentDirectory() {
   Untouched untouched;
   return "C:\\work";
-}
-
-std::string OomFileSystem::RootDirectory() {
-  Untouched untouched;
-  return "C:\\";
 }
 
 std::vector<std::string> OomFileSystem::TempDirectoryCandidates(
@@ -143,7 +128,7 @@ std::optional<std::string> OomFileSystem::OpenTempArea(const std::string& dir) {
   return dir;
 }
 
-void OomFileSystem::CloseTempArea(const std::string&, const std::string& area) {
+void OomFileSystem::CloseTempArea(const std::string& area) {
   --open_areas_;
   // Releasing needs memory on a real system too (the names of the area's
   // files): a failure there must not bring the plug-in down.

@@ -38,11 +38,11 @@ class Win32FileSystemTest : public ::testing::Test {
   Win32FileSystem files;
 };
 
-TEST_F(Win32FileSystemTest, ExistsAndIsDirectoryTellFilesFoldersAndNothing) {
+TEST_F(Win32FileSystemTest, ExistsAndCanHoldTempFilesTellFilesFoldersAndNothing) {
   struct Case {
     std::string path;
     bool exists;
-    bool directory;
+    bool folder;
   };
   const std::vector<Case> cases = {
       {scratch / "plain.xdw", true, false},
@@ -60,7 +60,7 @@ TEST_F(Win32FileSystemTest, ExistsAndIsDirectoryTellFilesFoldersAndNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(files.Exists(c.path), c.exists);
-    EXPECT_EQ(files.IsDirectory(c.path), c.directory);
+    EXPECT_EQ(files.CanHoldTempFiles(c.path), c.folder);
   }
 }
 
@@ -82,13 +82,15 @@ TEST_F(Win32FileSystemTest, DeleteFileRemovesFilesOnly) {
     EXPECT_EQ(files.DeleteFile(c.path), c.deleted);
   }
   EXPECT_FALSE(files.Exists(scratch / kKanjiFile));
-  EXPECT_TRUE(files.IsDirectory(scratch / "folder"));
-  EXPECT_TRUE(files.IsDirectory(scratch / kKanjiFolder));
+  EXPECT_TRUE(files.CanHoldTempFiles(scratch / "folder"));
+  EXPECT_TRUE(files.CanHoldTempFiles(scratch / kKanjiFolder));
   EXPECT_TRUE(files.Exists(scratch / "plain.xdw"));
 }
 
-TEST(Win32EnvironmentTest, GetEnvironmentReadsTheProcessEnvironment) {
-  const char* name = "LIMESIFTER_FS_TEST";
+// TMP as the process has it at the time of the call, double-byte characters
+// and values longer than a first guess of room included; an empty one is
+// passed over.
+TEST(Win32EnvironmentTest, TempDirectoryCandidatesReadTmpFromTheProcessEnvironment) {
   struct Case {
     const char* label;
     std::optional<std::string> value;
@@ -101,14 +103,19 @@ TEST(Win32EnvironmentTest, GetEnvironmentReadsTheProcessEnvironment) {
       {"longer than the first buffer", std::string(300, 'a')},
       {"much longer", std::string(5000, 'b') + "表"},
   };
+  const std::string folder = "C:\\docs\\";
   Win32FileSystem files;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_TRUE(::SetEnvironmentVariableA(
-        name, c.value ? c.value->c_str() : nullptr));
-    EXPECT_EQ(files.GetEnvironment(name), c.value);
+        "TMP", c.value ? c.value->c_str() : nullptr));
+    std::vector<std::string> expected;
+    if (c.value && !c.value->empty()) expected.push_back(*c.value);
+    expected.push_back(folder);
+    expected.push_back("\\");
+    EXPECT_EQ(files.TempDirectoryCandidates(folder), expected);
   }
-  ::SetEnvironmentVariableA(name, nullptr);
+  ::SetEnvironmentVariableA("TMP", nullptr);
 }
 
 TEST_F(Win32FileSystemTest, CurrentDirectoryIsTheProcessOwn) {
@@ -124,14 +131,15 @@ TEST_F(Win32FileSystemTest, CurrentDirectoryIsTheProcessOwn) {
 }
 
 TEST_F(Win32FileSystemTest, RootSeparatorAndTempAreaAreWindowsOwn) {
-  EXPECT_EQ(files.RootDirectory(), "\\");
+  // The last candidate is the root of the current drive, a folder.
+  EXPECT_EQ(files.TempDirectoryCandidates("").back(), "\\");
   EXPECT_EQ(files.PathSeparator(), '\\');
-  EXPECT_TRUE(files.IsDirectory(files.RootDirectory()));
+  EXPECT_TRUE(files.CanHoldTempFiles("\\"));
   // The area is the directory itself, and closing it touches nothing.
   EXPECT_EQ(files.OpenTempArea(scratch.path()), scratch.path());
-  files.CloseTempArea(scratch.path(), scratch.path());
+  files.CloseTempArea(scratch.path());
   EXPECT_TRUE(files.Exists(scratch / "plain.xdw"));
-  EXPECT_TRUE(files.IsDirectory(scratch / "folder"));
+  EXPECT_TRUE(files.CanHoldTempFiles(scratch / "folder"));
 }
 
 // The temporary name is "tmp<number>" straight in TMP's directory: no folder

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/host_text.h"
+#include "host/run_interruption.h"
 #include "core/command_identity.h"
 
 namespace limesifter::host {
@@ -85,11 +86,16 @@ int RunCommand(const Invocation& call) {
   PluginCommandArgs args{0, command.c_str(), 0,
                          static_cast<std::int32_t>(pointers.size()),
                          pointers.data()};
+  RunInterruption interruption(*module);
   exports.Initialize(0);
   // It answers 1 whatever became of the documents: their failures are the
   // messages the plug-in showed.
   exports.ExecuteCommand(&args);
   exports.Finalize(0);
+  if (int status = interruption.ExitStatus()) {
+    std::fprintf(stderr, "limesifter: interrupted\n");
+    return status;
+  }
   return kExitOk;
 }
 

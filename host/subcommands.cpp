@@ -34,7 +34,7 @@ const std::vector<Subcommand>& Subcommands() {
          "removed (default: the enumerated command)"}},
        "0 the plug-in ran over the files, whatever became of each; 1 it "
        "cannot be loaded, enumerates no command or refuses the selection; "
-       "2 usage error."},
+       "2 usage error{interrupted}."},
 
       {"show", ShowDocument, "[--] FILE", "print a document, markers flagged",
        "Prints the stand-in document FILE: its pages, their content and "

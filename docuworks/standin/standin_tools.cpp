@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -208,19 +207,9 @@ bool WriteSampleDocuments(const std::string& utf8_dir, std::ostream& report) {
   }
 }
 
-bool DescribeDocument(const std::string& utf8_path, std::ostream& out) {
+bool DescribeDocumentText(const std::string& utf8_path, const std::string& text,
+                          std::ostream& out) {
   try {
-    std::ifstream file(fs::u8path(utf8_path), std::ios::binary);
-    if (!file) {
-      out << utf8_path << ": cannot be read\n";
-      return false;
-    }
-    std::string text{std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-      out << utf8_path << ": cannot be read\n";
-      return false;
-    }
     std::string why;
     std::optional<Document> document = ParseDocument(text, &why);
     if (!document) {

@@ -82,10 +82,14 @@ std::optional<DwResult> ParseResult(const std::string& text) {
   return static_cast<DwResult>(static_cast<std::uint32_t>(*value));
 }
 
-// The signals a list may name; 0 for any other text.
+// The signals a list may name; 0 for any other text. SIGSTOP halts the
+// process at that moment, for a test to send it what it likes from outside.
 int SignalNamed(const std::string& text) {
   if (text == "SIGINT") return SIGINT;
   if (text == "SIGTERM") return SIGTERM;
+#ifdef SIGSTOP
+  if (text == "SIGSTOP") return SIGSTOP;
+#endif
   return 0;
 }
 
@@ -127,7 +131,7 @@ std::optional<std::vector<Fault>> ParseFaultList(const std::string& list,
         signal != 0 ? std::optional<DwResult>(0) : ParseResult(parts[2]);
     if (!result) {
       return fail("\"" + parts[2] +
-                  "\" is neither a 32-bit result nor SIGINT or SIGTERM");
+                  "\" is neither a 32-bit result nor SIGINT, SIGTERM or SIGSTOP");
     }
     for (const Fault& earlier : faults) {
       if (earlier.operation == *operation && earlier.call == *call) {

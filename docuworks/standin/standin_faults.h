@@ -42,8 +42,8 @@ struct Fault {
 };
 
 // Entries "Operation:call:result" joined by commas; blanks around the parts
-// are allowed, the result is hexadecimal after 0x or decimal, or SIGINT or
-// SIGTERM for a signal. An empty list injects nothing. nullopt (with a reason) when anything in it is malformed:
+// are allowed, the result is hexadecimal after 0x or decimal, or SIGINT,
+// SIGTERM or (natively) SIGSTOP for a signal. An empty list injects nothing. nullopt (with a reason) when anything in it is malformed:
 // an unknown operation, a call that is not a positive number, a result that
 // is not a 32-bit number, a missing part, or the same call named twice.
 std::optional<std::vector<Fault>> ParseFaultList(const std::string& list,

@@ -168,28 +168,59 @@ DWORD IdentityOf(HANDLE file, FileIdentity* identity) {
   return 0;
 }
 
-// What the path names itself (a link or junction there is not followed).
+// Opens what the path names itself (a link or junction there is not
+// followed), only to learn which file it is: others may still read, write
+// and delete it.
+HANDLE OpenForIdentity(const std::string& path) {
+  return ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                       nullptr);
+}
+
 DWORD IdentityAt(const std::string& path, FileIdentity* identity) {
-  Handle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT |
-                                FILE_FLAG_BACKUP_SEMANTICS,
-                            nullptr));
+  Handle file(OpenForIdentity(path));
   if (!file.valid()) return ::GetLastError();
   return IdentityOf(file.get(), identity);
 }
 
-// A document opened for editing: which file it was read from.
+// A document opened for editing: which file it was read from, kept open so
+// that its index is not given to another file while the document is open.
 class Win32HeldFile final : public HeldFile {
  public:
   explicit Win32HeldFile(FileIdentity identity) : identity_(identity) {}
+  ~Win32HeldFile() override { Unpin(); }
+  Win32HeldFile(const Win32HeldFile&) = delete;
+  Win32HeldFile& operator=(const Win32HeldFile&) = delete;
+
   const FileIdentity& identity() const { return identity_; }
-  void Replaced(FileIdentity identity) { identity_ = identity; }
+  // Keeps the file at `path` open, if it is the one held.
+  void Pin(const std::string& path) {
+    Unpin();
+    HANDLE file = OpenForIdentity(path);
+    FileIdentity now;
+    if (file != INVALID_HANDLE_VALUE && IdentityOf(file, &now) == 0 &&
+        now == identity_) {
+      pin_ = file;
+    } else if (file != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(file);
+    }
+  }
+  // Lets go of it: the system replaces no file that is open.
+  void Unpin() {
+    if (pin_ != INVALID_HANDLE_VALUE) ::CloseHandle(pin_);
+    pin_ = INVALID_HANDLE_VALUE;
+  }
+  // The file now at `path` is the one to hold, if it is `identity`'s.
+  void Replaced(const std::string& path, FileIdentity identity) {
+    identity_ = identity;
+    Pin(path);
+  }
 
  private:
   FileIdentity identity_;
+  HANDLE pin_ = INVALID_HANDLE_VALUE;
 };
 
 // 0 when the path names the held file now, else the code for what it names.
@@ -318,7 +349,9 @@ DwResult SystemDocumentFiles::Read(const std::string& path, std::string* bytes,
     if (DWORD error = IdentityOf(file.get(), &identity)) {
       return FromError(error);
     }
-    *held = std::make_unique<Win32HeldFile>(identity);
+    auto holding = std::make_unique<Win32HeldFile>(identity);
+    holding->Pin(path);
+    *held = std::move(holding);
   }
   return 0;
 }
@@ -387,13 +420,16 @@ DwResult SystemDocumentFiles::Replace(const std::string& path,
   // the name: the system has no call that replaces a file by its handle.
   if (held) {
     if (DwResult r = StillNamesHeldFile(*held, path)) return r;
+    held->Unpin();
   }
   if (!::MoveFileExA(temp.c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return FromError(::GetLastError());
+    DWORD error = ::GetLastError();
+    if (held) held->Pin(path);
+    return FromError(error);
   }
   saving.Keep();
-  if (held) held->Replaced(written);
+  if (held) held->Replaced(path, written);
   return 0;
 }
 

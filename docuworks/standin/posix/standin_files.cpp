@@ -335,8 +335,13 @@ DwResult SystemDocumentFiles::Read(const std::string& path, std::string* bytes,
                                    std::unique_ptr<HeldFile>* held) {
   std::optional<std::string> native = NativePath(path);
   if (!native) return kDwBadName;
-  if (!held) return ReadRegular(AT_FDCWD, native->c_str(), false, bytes, nullptr);
   const PathParts parts = Split(*native);
+  // A path ending in a separator names no file in a folder: it fails as
+  // such a path fails to open.
+  if (!held || parts.name.empty()) {
+    return ReadRegular(AT_FDCWD, native->c_str(), held != nullptr, bytes,
+                       nullptr);
+  }
   Descriptor folder(::open(parts.folder.c_str(), kFolderFlags));
   if (!folder.valid()) return FromErrno(errno);
   Descriptor file;

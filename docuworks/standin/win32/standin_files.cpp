@@ -424,9 +424,9 @@ DwResult SystemDocumentFiles::Replace(const std::string& path,
   }
   if (!::MoveFileExA(temp.c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DWORD error = ::GetLastError();
+    DWORD refused = ::GetLastError();
     if (held) held->Pin(path);
-    return FromError(error);
+    return FromError(refused);
   }
   saving.Keep();
   if (held) held->Replaced(path, written);

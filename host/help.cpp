@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host_platform.h"
+#include "host/run_interruption.h"
 #include "limesifter_version.h"
 
 namespace limesifter::host {
@@ -29,7 +30,8 @@ std::string Expand(std::string text) {
   const std::pair<const char*, const char*> parts[] = {
       {"{module}", host.module},       {"{loading}", host.loading},
       {"{arguments}", host.arguments}, {"{messages}", host.messages},
-      {"{dialog}", host.dialog},       {"{store}", host.store}};
+      {"{dialog}", host.dialog},       {"{store}", host.store},
+      {"{interrupted}", InterruptedRunStatuses()}};
   for (const auto& [name, words] : parts) {
     for (std::size_t at; (at = text.find(name)) != std::string::npos;) {
       text.replace(at, std::char_traits<char>::length(name), words);
@@ -141,7 +143,7 @@ void PrintSubcommandHelp(const Subcommand& s) {
     PrintWrapped(help, column, std::string(width + 2, ' '));
   }
   std::printf("\n");
-  PrintWrapped(std::string("Exit status: ") + s.exit_status, "", "");
+  PrintWrapped(Expand(std::string("Exit status: ") + s.exit_status), "", "");
 }
 
 int ShowHelp(const Invocation& call) {

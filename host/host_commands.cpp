@@ -6,6 +6,7 @@
 
 #include "core/command_identity.h"
 #include "host/host_text.h"
+#include "host/run_interruption.h"
 #include "host/run_watch.h"
 
 namespace limesifter::host {
@@ -88,11 +89,16 @@ int RunCommand(const Invocation& call) {
                          static_cast<std::int32_t>(pointers.size()),
                          pointers.data()};
   WatchRun(documents);
+  RunInterruption interruption(*module);
   exports.Initialize(0);
   // It answers 1 whatever became of the documents: their failures are the
   // messages the plug-in showed.
   exports.ExecuteCommand(&args);
   exports.Finalize(0);
+  if (int status = interruption.ExitStatus()) {
+    std::fprintf(stderr, "limesifter: interrupted\n");
+    return status;
+  }
   return FailureShown() ? kExitFailed : kExitOk;
 }
 

@@ -32,6 +32,12 @@ class PluginModule {
   virtual ~PluginModule() = default;
   const PluginExports& Exports() const { return exports_; }
 
+  // The document library's cancellation, where the library the module uses
+  // offers one (the native stand-in does): safe to call from a signal
+  // handler. Null otherwise.
+  using CancelFunction = void (*)();
+  virtual CancelFunction LibraryCancellation() const { return nullptr; }
+
  protected:
   PluginExports exports_;
 };

@@ -37,7 +37,8 @@ const std::vector<Subcommand>& Subcommands() {
          "removed (default: the enumerated command)"}},
        "0 the plug-in ran over the files and showed no failure; 1 it showed "
        "one (a document failed: see its message), or it cannot be loaded, "
-       "enumerates no command or refuses the selection; 2 usage error."},
+       "enumerates no command or refuses the selection; 2 usage "
+       "error{interrupted}."},
 
       {"show", ShowDocument, "[--] FILE", "print a document, markers flagged",
        "Prints the stand-in document FILE: its pages, their content and "

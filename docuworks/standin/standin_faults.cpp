@@ -1,6 +1,7 @@
 #include "docuworks/standin/standin_faults.h"
 
 #include <cctype>
+#include <csignal>
 #include <limits>
 
 namespace limesifter::standin {
@@ -81,6 +82,17 @@ std::optional<DwResult> ParseResult(const std::string& text) {
   return static_cast<DwResult>(static_cast<std::uint32_t>(*value));
 }
 
+// The signals a list may name; 0 for any other text. SIGSTOP halts the
+// process at that moment, for a test to send it what it likes from outside.
+int SignalNamed(const std::string& text) {
+  if (text == "SIGINT") return SIGINT;
+  if (text == "SIGTERM") return SIGTERM;
+#ifdef SIGSTOP
+  if (text == "SIGSTOP") return SIGSTOP;
+#endif
+  return 0;
+}
+
 }  // namespace
 
 const char* OperationName(Operation operation) {
@@ -114,22 +126,50 @@ std::optional<std::vector<Fault>> ParseFaultList(const std::string& list,
     if (!call || *call == 0) {
       return fail("\"" + parts[1] + "\" is not a call number (1, 2, ...)");
     }
-    std::optional<DwResult> result = ParseResult(parts[2]);
-    if (!result) return fail("\"" + parts[2] + "\" is not a 32-bit result");
+    const int signal = SignalNamed(parts[2]);
+    std::optional<DwResult> result =
+        signal != 0 ? std::optional<DwResult>(0) : ParseResult(parts[2]);
+    if (!result) {
+      return fail("\"" + parts[2] +
+                  "\" is neither a 32-bit result nor SIGINT, SIGTERM or SIGSTOP");
+    }
     for (const Fault& earlier : faults) {
       if (earlier.operation == *operation && earlier.call == *call) {
         return fail("\"" + entry + "\" names a call already named");
       }
     }
-    faults.push_back(Fault{*operation, *call, *result});
+    faults.push_back(Fault{*operation, *call, *result, signal});
   }
   return faults;
 }
 
 FaultPlan::FaultPlan(const std::vector<Fault>& faults) {
   for (const Fault& fault : faults) {
-    FailCall(fault.operation, fault.call, fault.result);
+    if (fault.signal != 0) {
+      RaiseDuring(fault.operation, fault.call, fault.signal);
+    } else {
+      FailCall(fault.operation, fault.call, fault.result);
+    }
   }
+}
+
+FaultPlan& FaultPlan::RaiseDuring(Operation operation, std::uint64_t call,
+                                  int signal) {
+  for (SignalRule& rule : signals_) {
+    if (rule.operation == operation && rule.call == call) {
+      rule.signal = signal;
+      return *this;
+    }
+  }
+  signals_.push_back(SignalRule{operation, call, signal});
+  return *this;
+}
+
+int FaultPlan::SignalFor(Operation operation, std::uint64_t call) const {
+  for (const SignalRule& rule : signals_) {
+    if (rule.operation == operation && rule.call == call) return rule.signal;
+  }
+  return 0;
 }
 
 FaultPlan& FaultPlan::FailCall(Operation operation, std::uint64_t call,

@@ -1,6 +1,7 @@
 #include "docuworks/standin/standin_instrumented_library.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +32,19 @@ std::string CallRecord::Line() const {
   return line;
 }
 
-InstrumentedDocumentLibrary::InstrumentedDocumentLibrary(DocumentLibrary& inner)
-    : inner_(inner) {}
+InstrumentedDocumentLibrary::InstrumentedDocumentLibrary(
+    DocumentLibrary& inner, Cancellation* cancellation)
+    : inner_(inner), cancellation_(cancellation) {}
+
+void InstrumentedDocumentLibrary::RaiseDuring(Operation operation, int signal) {
+  const bool writes = operation == Operation::kSaveDocument ||
+                      operation == Operation::kExtractPage;
+  if (writes && cancellation_) {
+    cancellation_->RaiseOnceWritten(signal);
+  } else {
+    std::raise(signal);
+  }
+}
 
 void InstrumentedDocumentLibrary::SetFaults(FaultPlan plan) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -131,9 +143,13 @@ DwResult InstrumentedDocumentLibrary::Perform(Operation operation,
   try {
     std::lock_guard<std::mutex> lock(mutex_);
     std::uint64_t call = ++counts_[static_cast<int>(operation)];
+    const int signal = faults_.empty() ? 0 : faults_.SignalFor(operation, call);
+    if (signal != 0) RaiseDuring(operation, signal);
     std::optional<DwResult> injected =
         faults_.empty() ? std::nullopt : faults_.ResultFor(operation, call);
     DwResult result = injected ? *injected : body();
+    // A file that never got that far: the signal still comes in this call.
+    if (signal != 0 && cancellation_) cancellation_->Disarm();
     if (Observing()) {
       try {
         CallRecord record;

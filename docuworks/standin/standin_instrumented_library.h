@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ports/document_library.h"
+#include "docuworks/standin/standin_cancellation.h"
 #include "docuworks/standin/standin_faults.h"
 
 namespace limesifter::standin {
@@ -41,8 +42,11 @@ struct OpenRecord {
 
 class InstrumentedDocumentLibrary final : public DocumentLibrary {
  public:
-  // `inner` must outlive this.
-  explicit InstrumentedDocumentLibrary(DocumentLibrary& inner);
+  // `inner` must outlive this, and so must `cancellation`: the one the
+  // library below answers to, through which a planned signal is raised
+  // in the middle of a save or an extraction (without it, as they begin).
+  explicit InstrumentedDocumentLibrary(DocumentLibrary& inner,
+                                       Cancellation* cancellation = nullptr);
 
   // Replaces the plan; the calls counted so far still count.
   void SetFaults(FaultPlan plan);
@@ -91,11 +95,14 @@ class InstrumentedDocumentLibrary final : public DocumentLibrary {
   DwResult Perform(Operation operation, Arguments arguments, Body body,
                    Outputs outputs) noexcept;
   bool Observing() const { return recording_ || !trace_path_.empty(); }
+  // Raises a planned signal, or has it raised once the call's file is written.
+  void RaiseDuring(Operation operation, int signal);
   void TraceLine(const std::string& line);
   // The document's page count, asked of the library below; -1 on failure.
   std::int32_t PageCount(DwDocument document);
 
   DocumentLibrary& inner_;
+  Cancellation* cancellation_;
   mutable std::mutex mutex_;
   FaultPlan faults_;
   std::uint64_t counts_[kOperationCount] = {};

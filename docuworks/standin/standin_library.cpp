@@ -19,6 +19,7 @@ namespace {
 struct OpenDocument {
   std::string path;  // as the caller gave it
   bool editable = false;
+  std::unique_ptr<HeldFile> file;  // for editing: the file a save replaces
   IndexedDocument content;
 };
 
@@ -35,9 +36,11 @@ bool ValidPage(const OpenDocument& open, std::int32_t page) {
 }  // namespace
 
 struct StandinDocumentLibrary::State {
-  explicit State(DocumentFiles& files) : files(files) {}
+  State(DocumentFiles& files, const Cancellation* cancellation)
+      : files(files), cancellation(cancellation) {}
 
   DocumentFiles& files;
+  const Cancellation* cancellation;
   mutable std::mutex mutex;
   std::map<DwDocument, OpenDocument> documents;
   DwDocument next_document = 1;
@@ -54,9 +57,12 @@ struct StandinDocumentLibrary::State {
   // are to be inserted is kept without blanks, since it stays as long as
   // the document it goes into (the plug-in inserts one extracted page after
   // another, and extracted pages are written indented).
-  DwResult Load(const std::string& path, Use use, IndexedDocument* out) {
+  // A document for editing holds on to its file.
+  DwResult Load(const std::string& path, Use use, IndexedDocument* out,
+                std::unique_ptr<HeldFile>* held = nullptr) {
     std::string bytes;
-    DwResult read = files.Read(path, use == Use::kEditing, &bytes);
+    DwResult read =
+        files.Read(path, &bytes, use == Use::kEditing ? held : nullptr);
     if (DwFailed(read)) return read;
     if (use == Use::kInsertion) {
       RemoveBlanks(&bytes);
@@ -99,11 +105,19 @@ struct StandinDocumentLibrary::State {
     return target && target->document == document ? target : nullptr;
   }
 
-  // Runs one call under the lock; whatever is thrown becomes a result.
+  bool Cancelled() const {
+    return cancellation != nullptr && cancellation->Requested();
+  }
+
+  // Runs one call under the lock; whatever is thrown becomes a result. A
+  // cancelled library makes no call but closing.
+  enum class WhenCancelled { kRefuse, kRun };
   template <typename Body>
-  DwResult Call(Body body) noexcept {
+  DwResult Call(Body body,
+                WhenCancelled when = WhenCancelled::kRefuse) noexcept {
     try {
       std::lock_guard<std::mutex> lock(mutex);
+      if (when == WhenCancelled::kRefuse && Cancelled()) return kDwCancelled;
       return body();
     } catch (const std::bad_alloc&) {
       return kDwOutOfMemory;
@@ -113,8 +127,9 @@ struct StandinDocumentLibrary::State {
   }
 };
 
-StandinDocumentLibrary::StandinDocumentLibrary(DocumentFiles& files)
-    : state_(std::make_unique<State>(files)) {}
+StandinDocumentLibrary::StandinDocumentLibrary(
+    DocumentFiles& files, const Cancellation* cancellation)
+    : state_(std::make_unique<State>(files, cancellation)) {}
 
 StandinDocumentLibrary::~StandinDocumentLibrary() = default;
 
@@ -140,7 +155,7 @@ DwResult StandinDocumentLibrary::DwOpenDocument(const char* path,
     open.editable = mode->access == kOpenForEditing;
     DwResult loaded =
         s.Load(path, open.editable ? State::Use::kEditing : State::Use::kReading,
-               &open.content);
+               &open.content, &open.file);
     if (DwFailed(loaded)) return loaded;
     open.path = path;
     DwDocument handle = s.next_document;
@@ -173,7 +188,7 @@ DwResult StandinDocumentLibrary::DwCloseDocument(DwDocument document,
     }
     s.documents.erase(document);
     return 0;
-  });
+  }, State::WhenCancelled::kRun);
 }
 
 DwResult StandinDocumentLibrary::DwGetDocumentInfo(DwDocument document,
@@ -224,7 +239,8 @@ DwResult StandinDocumentLibrary::DwSaveDocument(DwDocument document,
     OpenDocument* open = state_->Find(document);
     if (!open || reserved) return kDwInvalidArgument;
     if (!open->editable) return kDwAccessDenied;
-    return state_->files.Replace(open->path, [&](ByteSink& sink) {
+    return state_->files.Replace(open->path, open->file.get(),
+                                 [&](ByteSink& sink) {
       JsonPrinter printer(sink);
       WriteDocument(open->content, printer);
     });

@@ -8,7 +8,8 @@
 // library; neither is given out twice. An annotation keeps its handle while
 // its document is open, whatever is removed or inserted around it. Every
 // call takes one lock, answers failures as result codes (never exceptions)
-// and changes nothing when it fails.
+// and changes nothing when it fails. Once a cancellation given to it is
+// requested, every call but DwCloseDocument answers kDwCancelled.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +28,9 @@ constexpr DwAnnotation kFirstAnnotationHandle = 100001;
 
 class StandinDocumentLibrary final : public DocumentLibrary {
  public:
-  // `files` must outlive the library.
-  explicit StandinDocumentLibrary(DocumentFiles& files);
+  // `files` and `cancellation` must outlive the library.
+  explicit StandinDocumentLibrary(DocumentFiles& files,
+                                  const Cancellation* cancellation = nullptr);
   ~StandinDocumentLibrary() override;
   StandinDocumentLibrary(const StandinDocumentLibrary&) = delete;
   StandinDocumentLibrary& operator=(const StandinDocumentLibrary&) = delete;

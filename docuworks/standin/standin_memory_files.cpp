@@ -32,21 +32,31 @@ std::string FolderName(std::string path) {
   return path;
 }
 
+class MemoryHeldFile final : public HeldFile {
+ public:
+  explicit MemoryHeldFile(std::uint64_t serial) : serial(serial) {}
+  std::uint64_t serial;
+};
+
 }  // namespace
+
+void MemoryDocumentFiles::Store(const std::string& path, std::string bytes) {
+  files_[path] = File{std::move(bytes), next_serial_++};
+}
 
 void MemoryDocumentFiles::AddFolder(const std::string& path) {
   folders_.insert(FolderName(path));
 }
 
 void MemoryDocumentFiles::Put(const std::string& path, std::string bytes) {
-  files_[path] = std::move(bytes);
+  Store(path, std::move(bytes));
 }
 
 std::optional<std::string> MemoryDocumentFiles::Get(
     const std::string& path) const {
   auto found = files_.find(path);
   if (found == files_.end()) return std::nullopt;
-  return found->second;
+  return found->second.bytes;
 }
 
 bool MemoryDocumentFiles::Remove(const std::string& path) {
@@ -55,7 +65,7 @@ bool MemoryDocumentFiles::Remove(const std::string& path) {
 
 std::vector<std::string> MemoryDocumentFiles::Paths() const {
   std::vector<std::string> paths;
-  for (const auto& [path, bytes] : files_) paths.push_back(path);
+  for (const auto& [path, file] : files_) paths.push_back(path);
   return paths;
 }
 
@@ -72,14 +82,17 @@ bool MemoryDocumentFiles::FolderOfPathExists(const std::string& path) const {
   return folders_.count(folder) > 0;
 }
 
-DwResult MemoryDocumentFiles::Read(const std::string& path,
-                                   bool /*for_editing*/, std::string* bytes) {
+DwResult MemoryDocumentFiles::Read(const std::string& path, std::string* bytes,
+                                   std::unique_ptr<HeldFile>* held) {
   if (path.empty()) return kDwBadName;
   if (IsFolder(path)) return kDwCannotOpen;
   auto found = files_.find(path);
   if (found == files_.end()) return kDwFileNotFound;
-  if (found->second.size() >= kMaxDocumentFileSize) return kDwBadFormat;
-  *bytes = found->second;
+  if (found->second.bytes.size() >= kMaxDocumentFileSize) return kDwBadFormat;
+  std::unique_ptr<HeldFile> holding;
+  if (held) holding = std::make_unique<MemoryHeldFile>(found->second.serial);
+  *bytes = found->second.bytes;
+  if (held) *held = std::move(holding);
   return 0;
 }
 
@@ -90,18 +103,27 @@ DwResult MemoryDocumentFiles::Create(const std::string& path,
   if (!FolderOfPathExists(path)) return kDwFileNotFound;
   StringSink sink;
   write(sink);
-  files_[path] = std::move(sink.text);
+  Store(path, std::move(sink.text));
   return 0;
 }
 
 DwResult MemoryDocumentFiles::Replace(const std::string& path,
+                                      HeldFile* held_file,
                                       const FileWriter& write) {
   if (path.empty()) return kDwBadName;
-  if (IsFolder(path)) return kDwCannotOpen;
+  if (IsFolder(path)) return held_file ? kDwFileExists : kDwCannotOpen;
   if (!FolderOfPathExists(path)) return kDwFileNotFound;
+  // Only this kind of file hands out holds.
+  auto* held = static_cast<MemoryHeldFile*>(held_file);
+  if (held) {
+    auto found = files_.find(path);
+    if (found == files_.end()) return kDwFileNotFound;
+    if (found->second.serial != held->serial) return kDwFileExists;
+  }
   StringSink sink;
   write(sink);
-  files_[path] = std::move(sink.text);
+  Store(path, std::move(sink.text));
+  if (held) held->serial = files_[path].serial;
   return 0;
 }
 

@@ -3,10 +3,14 @@
 // folder is what comes before its last separator ('\' or '/'; the second
 // byte of a code-page-932 character is never taken for one). A file can be
 // made only in a folder that was added, in a drive's root ("C:"), or, for a
-// name without a folder, in the current folder, which is always there.
+// name without a folder, in the current folder, which is always there. Each
+// file written (put, created, replaced) is a new file: a save through a
+// document opened before replaces only the one it read.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,17 +31,25 @@ class MemoryDocumentFiles final : public DocumentFiles {
   // The files, in order of their paths.
   std::vector<std::string> Paths() const;
 
-  DwResult Read(const std::string& path, bool for_editing,
-                std::string* bytes) override;
+  DwResult Read(const std::string& path, std::string* bytes,
+                std::unique_ptr<HeldFile>* held) override;
   DwResult Create(const std::string& path, const FileWriter& write) override;
-  DwResult Replace(const std::string& path, const FileWriter& write) override;
+  DwResult Replace(const std::string& path, HeldFile* held,
+                   const FileWriter& write) override;
 
  private:
+  struct File {
+    std::string bytes;
+    std::uint64_t serial;  // which file it is: none has the serial of another
+  };
+
   bool FolderOfPathExists(const std::string& path) const;
   bool IsFolder(const std::string& path) const;
+  void Store(const std::string& path, std::string bytes);
 
-  std::map<std::string, std::string> files_;
+  std::map<std::string, File> files_;
   std::set<std::string> folders_;
+  std::uint64_t next_serial_ = 1;
 };
 
 }  // namespace limesifter::standin

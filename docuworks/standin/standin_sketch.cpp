@@ -152,14 +152,14 @@ std::optional<Sketch> ReadSketch(const std::string& text) {
 DwResult WriteSketch(DocumentFiles& files, const std::string& path,
                      const Sketch& pages) {
   std::string text = SketchText(pages);
-  return files.Replace(path, [&](ByteSink& sink) {
+  return files.Replace(path, nullptr, [&](ByteSink& sink) {
     sink.Write(text.data(), text.size());
   });
 }
 
 std::optional<Sketch> ReadSketch(DocumentFiles& files, const std::string& path) {
   std::string text;
-  if (DwFailed(files.Read(path, false, &text))) return std::nullopt;
+  if (DwFailed(files.Read(path, &text, nullptr))) return std::nullopt;
   return ReadSketch(text);
 }
 

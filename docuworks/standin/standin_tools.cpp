@@ -4,8 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -153,29 +151,6 @@ bool WriteFile(const fs::path& path, const std::string& bytes,
   return true;
 }
 
-// The file's bytes; nullopt, with why in the system's words, when it cannot
-// be read.
-std::optional<std::string> ReadFileText(const fs::path& path, std::string* why) {
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *why = "cannot be read" + Reason(errno);
-    return std::nullopt;
-  }
-  try {
-    std::string text{std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>()};
-    if (!file.bad()) return text;
-    *why = "cannot be read" + Reason(errno);
-  } catch (const std::ios_base::failure& e) {
-    // A read the system refused (a folder, say): its error number is the code.
-    const bool system = e.code().category() == std::system_category() ||
-                        e.code().category() == std::generic_category();
-    *why = "cannot be read" + Reason(system ? e.code().value() : errno);
-  }
-  return std::nullopt;
-}
-
 void DescribeAnnotations(const std::vector<Annotation>& annotations,
                          int depth, std::ostream& out) {
   for (const Annotation& annotation : annotations) {
@@ -243,15 +218,11 @@ bool WriteSampleDocuments(const std::string& utf8_dir, std::ostream& report) {
   }
 }
 
-bool DescribeDocument(const std::string& utf8_path, std::ostream& out) {
+bool DescribeDocumentText(const std::string& utf8_path, const std::string& text,
+                          std::ostream& out) {
   try {
     std::string why;
-    std::optional<std::string> text = ReadFileText(fs::u8path(utf8_path), &why);
-    if (!text) {
-      out << utf8_path << ": " << why << "\n";
-      return false;
-    }
-    std::optional<Document> document = ParseDocument(*text, &why);
+    std::optional<Document> document = ParseDocument(text, &why);
     if (!document) {
       out << utf8_path << ": not a stand-in document (" << why << ")\n";
       return false;

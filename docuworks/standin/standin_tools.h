@@ -1,6 +1,8 @@
 // Tools for the command-line host: sample documents for the demonstration and
 // a readable listing of a stand-in document. Paths here are UTF-8 and are
-// used as they are.
+// used as they are. DescribeDocument reads through the system's files, and
+// so is in limesifter_standin (standin_tool_files.cpp); the rest is plain
+// format work.
 #pragma once
 
 #include <ostream>
@@ -31,7 +33,13 @@ bool WriteSampleDocuments(const std::string& utf8_dir, std::ostream& report);
 
 // Lists the document's pages, their content and the annotation tree, with
 // "[lime marker]" after each top-level lime sticky note. False (after saying
-// why) when the file cannot be read or is not a stand-in document.
+// why) when the file cannot be read or is not a stand-in document. Only a
+// regular file is read, as the library reads one: a pipe or a device is
+// refused at once, not waited for.
 bool DescribeDocument(const std::string& utf8_path, std::ostream& out);
+
+// The same for a document's text, read from `utf8_path`.
+bool DescribeDocumentText(const std::string& utf8_path, const std::string& text,
+                          std::ostream& out);
 
 }  // namespace limesifter::standin

@@ -1,8 +1,10 @@
 // The ten API functions of the stand-in library: each hands its call to the
 // process's one StandinDocumentLibrary over the system's files, reached
 // through an InstrumentedDocumentLibrary configured from the environment.
+// All three answer to the process's cancellation.
 #include <atomic>
 
+#include "docuworks/standin/standin_cancellation.h"
 #include "docuworks/standin/standin_files.h"
 #include "docuworks/standin/standin_host_observer.h"
 #include "docuworks/standin/standin_instrumented_library.h"
@@ -21,7 +23,10 @@ std::atomic<bool> g_shut_down{false};
 // learns first which documents were left open.
 class ProcessLibrary {
  public:
-  ProcessLibrary() : library_(files_), instrumented_(library_) {
+  ProcessLibrary()
+      : files_(&ProcessCancellation()),
+        library_(files_, &ProcessCancellation()),
+        instrumented_(library_, &ProcessCancellation()) {
     instrumented_.ConfigureFromEnvironment();
   }
   ~ProcessLibrary() {

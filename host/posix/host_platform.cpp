@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include "host/host_platform.h"
@@ -9,8 +10,10 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-// The native message box already writes to standard error and goes on.
-void PrepareHost() {}
+// The native message box already writes to standard error and goes on. A
+// reader of that stream who goes away must not end the run half-way: writes
+// to it then fail, and the run goes on to its end and its own status.
+void PrepareHost() { signal(SIGPIPE, SIG_IGN); }
 
 std::unique_ptr<Registry> OpenProfileStore(std::string* where) {
   // The module's own choice of database, made from the same environment.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "docuworks/standin/standin_cancellation.h"
 #include "host/plugin_module.h"
 
 namespace limesifter::host {
@@ -13,6 +14,13 @@ class PosixPluginModule final : public PluginModule {
  public:
   explicit PosixPluginModule(void* handle) : handle_(handle) {}
   ~PosixPluginModule() override { dlclose(handle_); }
+
+  // Looked up through the module's handle, which searches the libraries it
+  // was linked with as well: the document library is one of them.
+  CancelFunction LibraryCancellation() const override {
+    return reinterpret_cast<CancelFunction>(
+        dlsym(handle_, standin::kCancelFunctionName));
+  }
 
   bool Resolve(std::string* error) {
     return Bind(exports_.ExecuteCommand, "PLG_ExecuteCommand", error) &&

@@ -22,8 +22,8 @@ DwResult FakeDocumentFiles::CheckFolderOf(const std::string& path) {
   return 0;
 }
 
-DwResult FakeDocumentFiles::Read(const std::string& path, bool,
-                                 std::string* bytes) {
+DwResult FakeDocumentFiles::Read(const std::string& path, std::string* bytes,
+                                 std::unique_ptr<standin::HeldFile>*) {
   if (path.empty()) return kDwBadName;
   if (files_.IsDirectory(path)) return kDwCannotOpen;
   auto found = files_.files.find(path);
@@ -44,6 +44,7 @@ DwResult FakeDocumentFiles::Create(const std::string& path,
 }
 
 DwResult FakeDocumentFiles::Replace(const std::string& path,
+                                    standin::HeldFile*,
                                     const standin::FileWriter& write) {
   if (path.empty()) return kDwBadName;
   if (files_.IsDirectory(path)) return kDwCannotOpen;

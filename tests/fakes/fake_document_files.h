@@ -3,7 +3,8 @@
 // temporary document the plug-in deletes through platform.files is gone for
 // the library too, and one the fake refuses to delete is still in the way.
 // The fake's folders decide where a file can be made; a folder cannot be
-// read as a document.
+// read as a document. Its files have no identity to hold: a save replaces
+// whatever is at the path.
 #pragma once
 
 #include <string>
@@ -18,11 +19,11 @@ class FakeDocumentFiles final : public standin::DocumentFiles {
   // `files` must outlive this.
   explicit FakeDocumentFiles(FakeFileSystem& files) : files_(files) {}
 
-  DwResult Read(const std::string& path, bool for_editing,
-                std::string* bytes) override;
+  DwResult Read(const std::string& path, std::string* bytes,
+                std::unique_ptr<standin::HeldFile>* held) override;
   DwResult Create(const std::string& path,
                   const standin::FileWriter& write) override;
-  DwResult Replace(const std::string& path,
+  DwResult Replace(const std::string& path, standin::HeldFile* held,
                    const standin::FileWriter& write) override;
 
  private:

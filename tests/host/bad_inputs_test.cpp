@@ -4,7 +4,8 @@
 // read-only folders; names that a shell or an option parser could take
 // apart; a disk that is full; two runs on one document at once. Each run
 // must end within its time limit with a clear message, lose nothing (the
-// source as it was, nothing left in TMP) and write a valid document or none.
+// source as it was, nothing left in TMP) and write a valid document or none;
+// the host's listing of each file, too, ends in time with its answer.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -346,6 +347,24 @@ TEST_P(HostBadFileTest, ClearMessageAndNothingLost) {
     EXPECT_EQ(PageCount(output), static_cast<std::size_t>(c.output_pages));
   }
   ExpectOnlyInputsAndOutputs(Docs());
+}
+
+// The same files listed by show: a document is printed, anything else
+// refused with its name at once (a pipe is not waited for).
+TEST_P(HostBadFileTest, ShowPrintsOrRefusesAtOnce) {
+  const BadFile& c = GetParam();
+  const std::string name = c.make(Docs());
+  ProcessResult show = Host({"show", "--", name}, c.unprivileged);
+  const bool document = c.failures.empty();
+  ASSERT_TRUE(show.Exited(document ? 0 : 1)) << show.Describe() << "\n" << show.err;
+  if (document) {
+    EXPECT_EQ(show.out.rfind(name + ": ", 0), 0u) << show.out.substr(0, 200);
+  } else {
+    const std::vector<std::string> err = Lines(show.err);
+    ASSERT_EQ(err.size(), 1u) << show.err;
+    EXPECT_EQ(err[0].rfind("limesifter: " + name + ": ", 0), 0u) << err[0];
+    EXPECT_EQ(show.out, "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

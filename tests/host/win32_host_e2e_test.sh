@@ -81,6 +81,27 @@ check icon-sizes same "$(od -An -tu1 -j16 -N8 "$work/icon32.png" | tr -s ' ')$(o
 host icon ライムシフター --png none.png >/dev/null
 check icon-none test ! -e "$work/none.png"
 
+# Near the path limit: the output's path just fits (259 characters), and so
+# must whatever name the save writes under before the output takes its place.
+winwork="Z:${work//\//\\}"
+output=a-抽出.xdw  # 8 characters for the path limit
+pad=$((259 - ${#winwork} - 1 - 1 - 8))
+if [ "$pad" -ge 1 ] && [ "$pad" -le 255 ]; then
+  deep=$(printf '%*s' "$pad" '' | tr ' ' d)
+  mkdir "$work/$deep"
+  cp "$work/docs/marked.xdw" "$work/$deep/a.xdw"
+  got=$(host run "$winwork\\$deep\\a.xdw" 2>&1)
+  check near-path-limit-messages same "$(grep -v 'failed to get mydata' <<<"$got")" \
+    "LimeSifter: Done."
+  check near-path-limit-pages same \
+    "$(host show "$winwork\\$deep\\$output" | head -1 | sed 's/^.*: //')" \
+    "3 pages, lime markers on pages 1, 2, 3"
+  check near-path-limit-nothing-else same "$(LC_ALL=C ls -A "$work/$deep" | tr '\n' ' ')" \
+    "a-抽出.xdw a.xdw "
+else
+  echo "skip near-path-limit: the work folder's path is too long for it"
+fi
+
 # Arguments the ANSI code page cannot carry are refused before anything runs.
 got=$(host run "docs/😀.xdw" 2>&1; echo "status=$?")
 check unconvertible-argument same "$got" "limesifter: path 'docs/😀.xdw' has no code page 932 form

@@ -1,18 +1,22 @@
 // The fault list of LIMESIFTER_STANDIN_FAULTS, parsed.
 #include "docuworks/standin/standin_faults.h"
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 namespace limesifter::standin {
 
 // Found by argument-dependent lookup, so beside Fault rather than hidden.
 bool operator==(const Fault& a, const Fault& b) {
-  return a.operation == b.operation && a.call == b.call && a.result == b.result;
+  return a.operation == b.operation && a.call == b.call &&
+         a.result == b.result && a.signal == b.signal;
 }
 
 void PrintTo(const Fault& fault, std::ostream* out) {
   *out << OperationName(fault.operation) << ":" << fault.call << ":0x"
-       << std::hex << static_cast<std::uint32_t>(fault.result);
+       << std::hex << static_cast<std::uint32_t>(fault.result) << " signal "
+       << std::dec << fault.signal;
 }
 
 namespace {
@@ -43,6 +47,11 @@ TEST(StandinFaultListTest, ReadsWellFormedLists) {
        {{Operation::kGetDocumentInfo, 1, 1},
         {Operation::kGetAnnotationInfo, 1, 1},
         {Operation::kRemoveAnnotation, 1, 1}}},
+      {"DwSaveDocument:1:SIGTERM, DwInsertDocument:2: SIGINT ,DwSaveDocument:2:5",
+       {{Operation::kSaveDocument, 1, 0, SIGTERM},
+        {Operation::kInsertDocument, 2, 0, SIGINT},
+        {Operation::kSaveDocument, 2, 5}}},
+      {"DwExtractPage:3:SIGSTOP", {{Operation::kExtractPage, 3, 0, SIGSTOP}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
@@ -74,6 +83,9 @@ TEST(StandinFaultListTest, RefusesMalformedListsWhole) {
       ",DwSaveDocument:1:1",
       "DwSaveDocument:1:1;DwOpenDocument:1:1",
       "DwSaveDocument:1:1,DwSaveDocument:1:2",
+      "DwSaveDocument:1:SIGKILL",
+      "DwSaveDocument:1:sigterm",
+      "DwSaveDocument:1:SIGTERM,DwSaveDocument:1:0x1",
   };
   for (const char* list : lists) {
     SCOPED_TRACE(list);
@@ -112,6 +124,14 @@ TEST(StandinFaultPlanTest, NamesCallsAloneOrFromOneOn) {
   EXPECT_EQ(listed.ResultFor(Operation::kGetPageInfo, 3), Code(0x80004005));
   EXPECT_EQ(listed.ResultFor(Operation::kGetPageInfo, 4), std::nullopt);
   EXPECT_TRUE(FaultPlan().empty());
+
+  // A planned signal: the call is made, and raises it.
+  FaultPlan signalled(*ParseFaultList("DwSaveDocument:2:SIGINT"));
+  EXPECT_FALSE(signalled.empty());
+  EXPECT_EQ(signalled.ResultFor(Operation::kSaveDocument, 2), std::nullopt);
+  EXPECT_EQ(signalled.SignalFor(Operation::kSaveDocument, 2), SIGINT);
+  EXPECT_EQ(signalled.SignalFor(Operation::kSaveDocument, 1), 0);
+  EXPECT_EQ(signalled.SignalFor(Operation::kOpenDocument, 2), 0);
 }
 
 }  // namespace

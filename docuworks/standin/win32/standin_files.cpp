@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -45,6 +46,8 @@ DwResult FromError(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return kDwOutOfMemory;
+    case ERROR_CANCELLED:
+      return kDwCancelled;
     default:
       return kDwFailure;
   }
@@ -93,16 +96,22 @@ DWORD WriteAll(HANDLE file, const char* data, std::size_t left) {
 
 // Writes into a file handle; the first failure is kept and later writes are
 // dropped.
+// A cancellation stops it between two blocks.
 class HandleSink final : public ByteSink {
  public:
-  explicit HandleSink(HANDLE file) : file_(file) {}
+  HandleSink(HANDLE file, const Cancellation* cancellation)
+      : file_(file), cancellation_(cancellation) {}
   void Write(const char* data, std::size_t size) override {
+    if (error_ == 0 && cancellation_ && cancellation_->Requested()) {
+      error_ = ERROR_CANCELLED;
+    }
     if (error_ == 0) error_ = WriteAll(file_, data, size);
   }
   DWORD error() const { return error_; }
 
  private:
   HANDLE file_;
+  const Cancellation* cancellation_;
   DWORD error_ = 0;
 };
 
@@ -125,15 +134,158 @@ enum class Flush { kNo, kToDisk };
 
 // Writes, flushes to disk when asked and closes; 0 or the error of what
 // failed.
-DWORD FinishFile(Handle& file, const FileWriter& write, Flush flush) {
-  HandleSink sink(file.get());
+DWORD FinishFile(Handle& file, const FileWriter& write, Flush flush,
+                 Cancellation* cancellation) {
+  HandleSink sink(file.get(), cancellation);
   write(sink);
   if (sink.error() != 0) return sink.error();
   if (flush == Flush::kToDisk && !::FlushFileBuffers(file.get())) {
     return ::GetLastError();
   }
   if (!file.Close()) return ::GetLastError();
+  if (cancellation && cancellation->StopOnceWritten()) return ERROR_CANCELLED;
   return 0;
+}
+
+// Which file a handle has open: its volume and its index there.
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index_high == other.index_high &&
+           index_low == other.index_low;
+  }
+};
+
+// 0 or the error of what failed.
+DWORD IdentityOf(HANDLE file, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file, &info)) return ::GetLastError();
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index_high = info.nFileIndexHigh;
+  identity->index_low = info.nFileIndexLow;
+  return 0;
+}
+
+// Opens what the path names itself (a link or junction there is not
+// followed), only to learn which file it is: others may still read, write
+// and delete it.
+HANDLE OpenForIdentity(const std::string& path) {
+  return ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                       nullptr);
+}
+
+DWORD IdentityAt(const std::string& path, FileIdentity* identity) {
+  Handle file(OpenForIdentity(path));
+  if (!file.valid()) return ::GetLastError();
+  return IdentityOf(file.get(), identity);
+}
+
+// A document opened for editing: which file it was read from, kept open so
+// that its index is not given to another file while the document is open.
+class Win32HeldFile final : public HeldFile {
+ public:
+  explicit Win32HeldFile(FileIdentity identity) : identity_(identity) {}
+  ~Win32HeldFile() override { Unpin(); }
+  Win32HeldFile(const Win32HeldFile&) = delete;
+  Win32HeldFile& operator=(const Win32HeldFile&) = delete;
+
+  const FileIdentity& identity() const { return identity_; }
+  // Keeps the file at `path` open, if it is the one held.
+  void Pin(const std::string& path) {
+    Unpin();
+    HANDLE file = OpenForIdentity(path);
+    FileIdentity now;
+    if (file != INVALID_HANDLE_VALUE && IdentityOf(file, &now) == 0 &&
+        now == identity_) {
+      pin_ = file;
+    } else if (file != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(file);
+    }
+  }
+  // Lets go of it: the system replaces no file that is open.
+  void Unpin() {
+    if (pin_ != INVALID_HANDLE_VALUE) ::CloseHandle(pin_);
+    pin_ = INVALID_HANDLE_VALUE;
+  }
+  // The file now at `path` is the one to hold, if it is `identity`'s.
+  void Replaced(const std::string& path, FileIdentity identity) {
+    identity_ = identity;
+    Pin(path);
+  }
+
+ private:
+  FileIdentity identity_;
+  HANDLE pin_ = INVALID_HANDLE_VALUE;
+};
+
+// 0 when the path names the held file now, else the code for what it names.
+DwResult StillNamesHeldFile(const Win32HeldFile& held, const std::string& path) {
+  FileIdentity now;
+  if (DWORD error = IdentityAt(path, &now)) return FromError(error);
+  return now == held.identity() ? 0 : kDwFileExists;
+}
+
+// Reads the rest of an open file, no more than its size now; 0 or the error.
+DWORD ReadWhole(HANDLE file, std::string* bytes, DwResult* refused) {
+  // A pipe or a device named like a document is refused, not read.
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    *refused = kDwCannotOpen;
+    return 0;
+  }
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(file, &size)) return ::GetLastError();
+  if (static_cast<std::uint64_t>(size.QuadPart) >= kMaxDocumentFileSize) {
+    *refused = kDwBadFormat;
+    return 0;
+  }
+  // A file that grows while it is read does not keep the reading going.
+  std::string text(static_cast<std::size_t>(size.QuadPart), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    std::size_t left = text.size() - got;
+    DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
+    DWORD read = 0;
+    if (!::ReadFile(file, &text[got], chunk, &read, nullptr)) {
+      return ::GetLastError();
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  text.resize(got);
+  *bytes = std::move(text);
+  return 0;
+}
+
+// Characters of a code-page-932 name, a double-byte one counting once: the
+// path limit counts them so.
+std::size_t Characters(const std::string& name) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < name.size(); ++i, ++count) {
+    if (::IsDBCSLeadByte(static_cast<BYTE>(name[i])) && i + 1 < name.size()) {
+      ++i;
+    }
+  }
+  return count;
+}
+
+// The working file's name for a save's `number`-th try: no longer than the
+// document's own name (`room` characters), so that it fits wherever that
+// name fits. The try's number comes first, so that each try differs.
+std::string WorkingName(unsigned number, std::size_t room) {
+  char name[40];
+  std::snprintf(name, sizeof name, "~sv%lx-%x.tmp",
+                static_cast<unsigned long>(::GetCurrentProcessId()), number);
+  if (std::strlen(name) <= room) return name;
+  std::snprintf(name, sizeof name, "~%x%lx", number,
+                static_cast<unsigned long>(::GetCurrentProcessId()));
+  std::string cut = room >= 2 ? std::string(name).substr(0, room)
+                              : std::string(name + 1).substr(0, 1);
+  return cut;
 }
 
 // The part of the path up to and including its last separator (or drive
@@ -177,39 +329,30 @@ bool AnsiToUtf8(const std::string& text, std::string* out) {
 
 }  // namespace
 
-DwResult SystemDocumentFiles::Read(const std::string& path, bool for_editing,
-                                   std::string* bytes) {
+DwResult SystemDocumentFiles::Read(const std::string& path, std::string* bytes,
+                                   std::unique_ptr<HeldFile>* held) {
   if (!UsablePath(path)) return kDwBadName;
-  DWORD access = GENERIC_READ | (for_editing ? GENERIC_WRITE : 0);
+  DWORD access = GENERIC_READ | (held ? GENERIC_WRITE : 0);
   Handle file(::CreateFileA(path.c_str(), access,
                             FILE_SHARE_READ | FILE_SHARE_WRITE |
                                 FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
   if (!file.valid()) return FromError(::GetLastError());
-  // A pipe or a device named like a document is refused, not read.
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return kDwCannotOpen;
-  LARGE_INTEGER size;
-  if (!::GetFileSizeEx(file.get(), &size)) return FromError(::GetLastError());
-  if (static_cast<std::uint64_t>(size.QuadPart) >= kMaxDocumentFileSize) {
-    return kDwBadFormat;
+  DwResult refused = 0;
+  if (DWORD error = ReadWhole(file.get(), bytes, &refused)) {
+    return FromError(error);
   }
-  // No more than the size it has now: a file that grows while it is read
-  // does not keep the reading going.
-  std::string text(static_cast<std::size_t>(size.QuadPart), '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    std::size_t left = text.size() - got;
-    DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
-    DWORD read = 0;
-    if (!::ReadFile(file.get(), &text[got], chunk, &read, nullptr)) {
-      return FromError(::GetLastError());
+  if (refused) return refused;
+  if (held) {
+    FileIdentity identity;
+    if (DWORD error = IdentityOf(file.get(), &identity)) {
+      return FromError(error);
     }
-    if (read == 0) break;
-    got += read;
+    auto holding = std::make_unique<Win32HeldFile>(identity);
+    holding->Pin(path);
+    *held = std::move(holding);
   }
-  text.resize(got);
-  *bytes = std::move(text);
   return 0;
 }
 
@@ -233,7 +376,7 @@ DwResult SystemDocumentFiles::Create(const std::string& path,
   // cost, and most are read back and deleted at once (the plug-in's temporary
   // pages). Under Wine the flush is an fsync that costs about as much as all
   // the rest of such a page's file work.
-  if (DWORD error = FinishFile(file, write, Flush::kNo)) {
+  if (DWORD error = FinishFile(file, write, Flush::kNo, cancellation_)) {
     return FromError(error);
   }
   made.Keep();
@@ -241,18 +384,21 @@ DwResult SystemDocumentFiles::Create(const std::string& path,
 }
 
 DwResult SystemDocumentFiles::Replace(const std::string& path,
+                                      HeldFile* held_file,
                                       const FileWriter& write) {
   if (!UsablePath(path)) return kDwBadName;
+  // Only this kind of file hands out holds.
+  auto* held = static_cast<Win32HeldFile*>(held_file);
+  // Looked at before anything is written, and again just before the move.
+  if (held) {
+    if (DwResult r = StillNamesHeldFile(*held, path)) return r;
+  }
   std::string folder = FolderPrefix(path);
-  // A short name of its own, so that a long document name still leaves room.
+  const std::size_t room = Characters(path.substr(folder.size()));
   std::string temp;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (int tries = 0; tries < 100 && created == INVALID_HANDLE_VALUE; ++tries) {
-    char name[40];
-    std::snprintf(name, sizeof name, "~sv%lx-%x.tmp",
-                  static_cast<unsigned long>(::GetCurrentProcessId()),
-                  g_saving_counter.fetch_add(1));
-    temp = folder + name;
+    temp = folder + WorkingName(g_saving_counter.fetch_add(1), room);
     created = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE &&
@@ -262,19 +408,54 @@ DwResult SystemDocumentFiles::Replace(const std::string& path,
   }
   if (created == INVALID_HANDLE_VALUE) return FromError(::GetLastError());
   DeletedUnlessKept saving(temp);
+  FileIdentity written;
   DWORD error;
   {
     Handle file(created);
-    error = FinishFile(file, write, Flush::kToDisk);
-  }
-  if (!error && !::MoveFileExA(temp.c_str(), path.c_str(),
-                               MOVEFILE_REPLACE_EXISTING |
-                                   MOVEFILE_WRITE_THROUGH)) {
-    error = ::GetLastError();
+    error = IdentityOf(file.get(), &written);
+    if (!error) error = FinishFile(file, write, Flush::kToDisk, cancellation_);
   }
   if (error) return FromError(error);
+  // What remains between this look and the move is the move's own lookup of
+  // the name: the system has no call that replaces a file by its handle.
+  if (held) {
+    if (DwResult r = StillNamesHeldFile(*held, path)) return r;
+    held->Unpin();
+  }
+  if (!::MoveFileExA(temp.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD refused = ::GetLastError();
+    if (held) held->Pin(path);
+    return FromError(refused);
+  }
   saving.Keep();
+  if (held) held->Replaced(path, written);
   return 0;
+}
+
+DwResult ReadRegularFileUtf8(const std::string& utf8_path, std::string* bytes) {
+  if (utf8_path.empty() || utf8_path.find('\0') != std::string::npos) {
+    return kDwBadName;
+  }
+  int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                   utf8_path.data(),
+                                   static_cast<int>(utf8_path.size()), nullptr,
+                                   0);
+  if (size <= 0) return kDwBadName;
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8_path.data(),
+                        static_cast<int>(utf8_path.size()), &wide[0], size);
+  Handle file(::CreateFileW(wide.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+  if (!file.valid()) return FromError(::GetLastError());
+  DwResult refused = 0;
+  if (DWORD error = ReadWhole(file.get(), bytes, &refused)) {
+    return FromError(error);
+  }
+  return refused;
 }
 
 std::string DisplayPath(const std::string& path) {
@@ -306,6 +487,8 @@ bool AppendLogLine(const std::string& native_path, const std::string& line) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
+  // A pipe or a device is refused, as natively.
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return false;
   // "\n" alone, as on every platform: traces compare byte for byte.
   std::string text = line + "\n";
   if (WriteAll(file.get(), text.data(), text.size()) != 0) return false;

@@ -153,9 +153,9 @@ std::uint32_t InsertPages(IndexedDocument& target, std::size_t before,
     target.order.insert(target.order.begin() + static_cast<std::ptrdiff_t>(before),
                         inserted.begin(), inserted.end());
   } catch (...) {
-    target.pages.Truncate(page_base);
-    target.annotations.Truncate(annotation_base);
-    target.list_items.Truncate(item_base);
+    target.pages.resize(page_base);
+    target.annotations.resize(annotation_base);
+    target.list_items.resize(item_base);
     throw;
   }
   // Room was made above: these moves cannot fail.

@@ -17,15 +17,15 @@ what=${1:-all}
 
 native=(
   cmake make g++ pkg-config
-  libgtest-dev libsqlite3-dev nlohmann-json3-dev libncurses-dev libpng-dev
-  tmux
+  libgtest-dev libsqlite3-dev rapidjson-dev nlohmann-json3-dev libncurses-dev
+  libpng-dev tmux
   valgrind  # the stand-in library's test that nothing is lost at unload
 )
-# GoogleTest and nlohmann_json serve the Windows build as sources and headers.
+# GoogleTest and RapidJSON serve the Windows build as sources and headers.
 win32=(
   cmake make
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  libgtest-dev nlohmann-json3-dev
+  libgtest-dev rapidjson-dev nlohmann-json3-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont
 )
 # bench/run.sh: timing, the yardstick, peak memory, the chart, the profile.
@@ -36,7 +36,7 @@ bench=(
 release=(
   cmake make git
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  nlohmann-json3-dev pandoc zip unzip
+  rapidjson-dev nlohmann-json3-dev pandoc zip unzip
 )
 
 # scripts/test-hardening.sh: gcc's sanitizers come with g++; libFuzzer and

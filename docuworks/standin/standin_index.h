@@ -79,8 +79,8 @@ struct IndexedDocument {
 };
 
 // nullopt when `text` is not a stand-in document; then `reason` (when given)
-// says why. Nothing is nested deeper than kMaxJsonDepth brackets, and
-// nothing recurses but the annotation levels (at most kMaxAnnotationDepth).
+// says why. Nothing nested deeper than kMaxJsonDepth brackets is followed,
+// and nothing recurses.
 std::optional<IndexedDocument> ReadIndexedDocument(std::string text,
                                                    std::string* reason = nullptr);
 

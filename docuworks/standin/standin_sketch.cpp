@@ -4,31 +4,14 @@
 #include <utility>
 
 #include "docuworks/standin/standin_index.h"
-#include "docuworks/standin/standin_json_scan.h"
+#include "docuworks/standin/standin_json.h"
+#include "docuworks/standin/standin_json_print.h"
 
 namespace limesifter::standin {
 namespace {
 
 constexpr std::int32_t kGroupType = 32790;
 constexpr const char* kLabelMember = "label";
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string AnnotationJson(const SketchAnnotation& annotation) {
   std::string json = "{\"type\":" + std::to_string(annotation.type) +
@@ -38,7 +21,7 @@ std::string AnnotationJson(const SketchAnnotation& annotation) {
   }
   json += "}";
   if (!annotation.label.empty()) {
-    json += ",\"label\":" + JsonString(annotation.label);
+    json += ",\"label\":" + QuotedJson(annotation.label);
   }
   if (!annotation.children.empty()) {
     json += ",\"children\":[";
@@ -54,25 +37,25 @@ std::string AnnotationJson(const SketchAnnotation& annotation) {
 // The member's raw value in the object `raw` (valid JSON); empty when it has
 // none.
 std::string_view MemberOf(std::string_view raw, std::string_view name) {
-  JsonScanner scan(raw);
-  std::string_view found;
-  scan.Take('{');
-  if (scan.Take('}')) return found;
-  do {
-    std::string_view member;
-    std::string_view value;
-    if (!scan.String(&member) || !scan.Expect(':', "':'") ||
-        !scan.Value(0, &value)) {
-      return std::string_view();
+  class Last final : public MemberVisitor {
+   public:
+    explicit Last(std::string_view name) : name_(name) {}
+    void Member(std::string_view name, std::string_view value) override {
+      if (name == name_) found = value;
     }
-    if (StringIs(member, name)) found = value;
-  } while (scan.Take(','));
-  return found;
+    std::string_view found;
+
+   private:
+    std::string_view name_;
+  };
+  Last last(name);
+  VisitMembers(raw, last);
+  return last.found;
 }
 
 std::string TextOf(std::string_view value) {
-  if (!value.empty() && value.front() == '"') return DecodeString(value);
-  return std::string(value);
+  std::optional<std::string> text = standin::JsonString(value);
+  return text ? *text : std::string(value);
 }
 
 std::vector<SketchAnnotation> ListOf(const IndexedDocument& document,
@@ -117,7 +100,7 @@ std::string SketchText(const Sketch& pages) {
   std::string json = "{\"standin-document\":1,\"pages\":[";
   for (std::size_t p = 0; p < pages.size(); ++p) {
     if (p > 0) json += ",";
-    json += "{\"content\":" + JsonString(pages[p].content) + ",\"annotations\":[";
+    json += "{\"content\":" + QuotedJson(pages[p].content) + ",\"annotations\":[";
     for (std::size_t i = 0; i < pages[p].annotations.size(); ++i) {
       if (i > 0) json += ",";
       json += AnnotationJson(pages[p].annotations[i]);

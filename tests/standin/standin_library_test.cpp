@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "docuworks/standin/standin_format.h"
-#include "docuworks/standin/standin_json_scan.h"
+#include "docuworks/standin/standin_json.h"
 #include "docuworks/standin/standin_memory_files.h"
 
 namespace limesifter::standin {

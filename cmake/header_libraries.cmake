@@ -1,10 +1,10 @@
 # The header-only libraries as imported targets: RapidJSON::RapidJSON (the
-# stand-in library reads its documents with RapidJSON's reader) and
-# nlohmann_json::nlohmann_json (the native tests' JSON oracle). Natively
-# they come from their Debian packages. The Windows build takes the same
-# headers from the build machine, each through a folder of its own that
-# holds nothing else, so that the build machine's /usr/include never
-# reaches the Windows compiler.
+# stand-in library reads its documents with RapidJSON's reader) and, for the
+# native tests and fuzz targets, nlohmann_json::nlohmann_json (their JSON
+# oracle). Natively they come from their Debian packages. The Windows build
+# takes the headers it needs from the build machine, each library through a
+# folder of its own that holds nothing else, so that the build machine's
+# /usr/include never reaches the Windows compiler.
 
 # limesifter_host_headers(TARGET HEADER): TARGET made from the build
 # machine's folder of HEADER (rapidjson/reader.h: its folder rapidjson/).
@@ -28,11 +28,12 @@ endfunction()
 
 if(WIN32)
   limesifter_host_headers(RapidJSON::RapidJSON rapidjson/reader.h)
-  limesifter_host_headers(nlohmann_json::nlohmann_json nlohmann/json.hpp)
 else()
   find_package(RapidJSON 1.1 CONFIG REQUIRED)
   add_library(RapidJSON::RapidJSON INTERFACE IMPORTED)
   set_target_properties(RapidJSON::RapidJSON PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${RAPIDJSON_INCLUDE_DIRS}")
-  find_package(nlohmann_json 3 REQUIRED)
+  if(LIMESIFTER_BUILD_TESTS OR LIMESIFTER_FUZZ)
+    find_package(nlohmann_json 3 REQUIRED)
+  endif()
 endif()

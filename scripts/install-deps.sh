@@ -25,7 +25,7 @@ native=(
 win32=(
   cmake make
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  libgtest-dev rapidjson-dev nlohmann-json3-dev
+  libgtest-dev rapidjson-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont
 )
 # bench/run.sh: timing, the yardstick, peak memory, the chart, the profile.
@@ -36,7 +36,7 @@ bench=(
 release=(
   cmake make git
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  rapidjson-dev nlohmann-json3-dev pandoc zip unzip
+  rapidjson-dev pandoc zip unzip
 )
 
 # scripts/test-hardening.sh: gcc's sanitizers come with g++; libFuzzer and

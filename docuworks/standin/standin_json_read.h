@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -106,9 +107,11 @@ class Handler
   // A decoded string holds a surrogate's UTF-8 form only when a \u escape
   // made it: the reader refuses such bytes in the text itself.
   bool Checked(const char* text, std::size_t size) {
-    for (std::size_t i = 0; i + 1 < size; ++i) {
-      if (static_cast<unsigned char>(text[i]) == 0xED &&
-          static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
+    for (std::size_t at = 0; at + 1 < size; ++at) {
+      const void* lead = std::memchr(text + at, 0xED, size - at - 1);
+      if (!lead) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(lead) - text);
+      if (static_cast<unsigned char>(text[at + 1]) >= 0xA0) {
         return Fail("a low surrogate without a high one before it");
       }
     }

@@ -84,6 +84,10 @@ bool IsJson(std::string_view text, int depth, std::string* why) {
 }
 
 bool WithinDouble(std::string_view number) {
+  // Fewer than 309 digits and no exponent: below 10^308.
+  if (number.size() < 309 && number.find_first_of("eE") == std::string_view::npos) {
+    return true;
+  }
   const char* p = number.data();
   const char* end = p + number.size();
   double value = 0;

@@ -185,7 +185,7 @@ bool Reader::Open(bool object, std::size_t at) {
       auto index = static_cast<std::uint32_t>(document_.annotations.size());
       document_.annotations.push_back(AnnotationEntry{});
       AnnotationEntry& entry = document_.annotations.back();
-      entry.page = frames_[2].index;
+      entry.page = frames_[2].index;  // below it: the document, its pages
       entry.parent = list.index;
       entry.object.begin = Offset(at);
       pending_[static_cast<std::size_t>(list.depth)].push_back(index);

@@ -136,7 +136,7 @@ std::optional<std::int64_t> IntegerWithin(std::string_view number,
 std::optional<std::string> JsonString(std::string_view json) {
   OneString one;
   std::string error;
-  if (!json::Read(json, 0, 0, one, &error)) return std::nullopt;
+  if (!json::ReadAgain(json, one, &error)) return std::nullopt;
   return std::move(one.text);
 }
 
@@ -168,7 +168,7 @@ std::string QuotedJson(std::string_view utf8) {
 void VisitMembers(std::string_view object, MemberVisitor& visitor) {
   Members members(object, visitor);
   std::string error;
-  json::Read(object, 0, 0, members, &error);
+  json::ReadAgain(object, members, &error);
 }
 
 void RemoveBlanks(std::string* text_in) {

@@ -132,26 +132,22 @@ constexpr unsigned kReadFlags =
     rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
     rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
 
-// Room for the reader's stack before it asks for memory: the open brackets
-// and the string or number being read.
-constexpr std::size_t kStackRoom = 4096;
-
 // Reads the one JSON value of `text` from `start` to its end, `depth`
-// brackets being open around it. False when it is no JSON as a stand-in
-// file may hold it, or when `events` stopped it; `error` then says why (at
-// which byte) unless the events stopped it for a reason of their own.
-template <typename Events>
-bool Read(std::string_view text, std::size_t start, int depth, Events& events,
-          std::string* error) {
+// brackets being open around it, with the reader's stack (the open brackets
+// and the string or number being read) in `allocator`'s memory. False when
+// it is no JSON as a stand-in file may hold it, or when `events` stopped it;
+// `error` then says why (at which byte) unless the events stopped it for a
+// reason of their own.
+template <typename Allocator, typename Events>
+bool ReadWith(Allocator& allocator, std::string_view text, std::size_t start,
+              int depth, Events& events, std::string* error) {
   rapidjson::MemoryStream stream(text.data(), text.size());
   for (std::size_t i = 0; i < start; ++i) stream.Take();
-  alignas(std::max_align_t) char room[kStackRoom];
-  rapidjson::MemoryPoolAllocator<ThrowingAllocator> pool(room, sizeof room);
-  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>,
-                           rapidjson::MemoryPoolAllocator<ThrowingAllocator>>
-      reader(&pool, 256);
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Allocator>
+      reader(&allocator, 256);
   Handler<Events> handler(events, stream, depth);
-  rapidjson::ParseResult result = reader.Parse<kReadFlags>(stream, handler);
+  rapidjson::ParseResult result =
+      reader.template Parse<kReadFlags>(stream, handler);
   auto at = [](std::size_t offset) {
     return "at byte " + std::to_string(offset) + ": ";
   };
@@ -170,6 +166,25 @@ bool Read(std::string_view text, std::size_t start, int depth, Events& events,
     return false;
   }
   return true;
+}
+
+// A whole file: the reader's stack grows on the heap, a string at most
+// half as long again as the longest in the text.
+template <typename Events>
+bool Read(std::string_view text, std::size_t start, int depth, Events& events,
+          std::string* error) {
+  ThrowingAllocator heap;
+  return ReadWith(heap, text, start, depth, events, error);
+}
+
+// A value read before, again (the members of an object): the reader's stack
+// in a buffer of its own, so that no memory is asked for unless a string in
+// the value is longer than that.
+template <typename Events>
+bool ReadAgain(std::string_view text, Events& events, std::string* error) {
+  alignas(std::max_align_t) char room[4096];
+  rapidjson::MemoryPoolAllocator<ThrowingAllocator> pool(room, sizeof room);
+  return ReadWith(pool, text, 0, 0, events, error);
 }
 
 }  // namespace limesifter::standin::json

@@ -14,54 +14,24 @@ note, type 32794, %FillColor 12779421) at a random place among the others,
 one marked page in five carries two.
 
 The same parameters always give the same bytes: the randomness is a
-generator of its own (splitmix64), not Python's. The file is compact JSON,
-one page a line, as a large document exported by some other tool might be
-(the document library's own saves are indented, which adds only blanks).
-Standard library only.
+generator of its own (splitmix64). The file is compact JSON, one page a line,
+as a large document exported by some other tool might be (the document
+library's own saves are indented, which adds only blanks).
+
+The document is written by the stand-in library's standin_generate, through
+the same writer as every other stand-in document; this script builds it in
+the native build folder (--build, default build/bench, configured with the
+native preset when it is not yet) and runs it.
 """
 
 import argparse
-import json
-import math
+import pathlib
+import subprocess
 import sys
 from fractions import Fraction
 
-STICKY_NOTE = 32794
-LIME = 12779421
-YELLOW = 8454143
-SKY_BLUE = 16763904
-TEXT_NOTE = 32775
-GROUP = 32790
-MARKER_TYPE_NOT_STICKY = 32773
-
-WORDS = (
-    "sales region quarter forecast budget review margin customer order "
-    "supplier invoice delivery schedule revenue target growth contract "
-    "meeting summary approval staff project risk cost estimate plan result"
-).split()
-JAPANESE_WORDS = "売上 地域 予算 計画 会議 報告 承認 顧客 契約 納期 見積 結果".split()
-AUTHORS = ("Sato", "Suzuki", "Takahashi", "Tanaka", "Watanabe", "Ito")
-
-
-class SplitMix64:
-    """A small generator, defined here in full: the same seed, the same numbers."""
-
-    def __init__(self, seed):
-        self.state = seed & 0xFFFFFFFFFFFFFFFF
-
-    def next(self):
-        self.state = (self.state + 0x9E3779B97F4A7C15) & 0xFFFFFFFFFFFFFFFF
-        z = self.state
-        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & 0xFFFFFFFFFFFFFFFF
-        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & 0xFFFFFFFFFFFFFFFF
-        return z ^ (z >> 31)
-
-    def below(self, n):
-        """0 <= result < n (the tiny modulo bias does not matter here)."""
-        return self.next() % n
-
-    def pick(self, items):
-        return items[self.below(len(items))]
+REPO = pathlib.Path(__file__).resolve().parent.parent
+PROGRAM = "standin_generate"
 
 
 def share_argument(text):
@@ -83,82 +53,27 @@ def positive_int(text):
     return value
 
 
-def is_marked(page_number, share):
-    """Evenly spread: page p is marked when floor(p * share) steps up at p."""
-    return math.floor(page_number * share) != math.floor((page_number - 1) * share)
+def seed_argument(text):
+    """A seed from -2^63 to 2^64-1: what 64 bits hold."""
+    value = int(text)
+    if not -(1 << 63) <= value < (1 << 64):
+        raise argparse.ArgumentTypeError(f"seed {text!r} does not fit 64 bits")
+    return value
 
 
-def sentence(rng, words):
-    return " ".join(rng.pick(WORDS) for _ in range(words)).capitalize() + "."
-
-
-def page_content(rng, number):
-    content = {
-        "title": f"Page {number}: {rng.pick(WORDS)} {rng.pick(WORDS)}",
-        "text": " ".join(sentence(rng, 6 + rng.below(5)) for _ in range(2)),
-        "figures": [rng.below(100000) for _ in range(3 + rng.below(2))],
-    }
-    if rng.below(4) == 0:
-        content["note"] = "、".join(rng.pick(JAPANESE_WORDS) for _ in range(4)) + "。"
-    return content
-
-
-def marker(rng):
-    return {"type": STICKY_NOTE,
-            "attributes": {"%FillColor": LIME,
-                           "%Text": f"Take this page ({rng.pick(AUTHORS)})"}}
-
-
-def other_annotation(rng):
-    """An annotation that does not mark its page."""
-    kind = rng.below(6)
-    if kind == 0:
-        return {"type": STICKY_NOTE,
-                "attributes": {"%FillColor": rng.pick((YELLOW, SKY_BLUE)),
-                               "%Text": sentence(rng, 2)}}
-    if kind == 1:
-        return {"type": STICKY_NOTE, "attributes": {"%Text": sentence(rng, 1)}}
-    if kind == 2:
-        return {"type": MARKER_TYPE_NOT_STICKY,
-                "attributes": {"%FillColor": LIME}}
-    if kind == 3:
-        return {"type": TEXT_NOTE,
-                "attributes": {"%Text": sentence(rng, 2)},
-                "author": rng.pick(AUTHORS)}
-    children = [{"type": TEXT_NOTE, "attributes": {"%Text": sentence(rng, 1)}}]
-    if kind == 4:
-        # A lime sticky note inside a group: nested, so not a marker.
-        children.insert(rng.below(2), marker(rng))
-    return {"type": GROUP, "attributes": {"%Name": f"Group {rng.below(100)}"},
-            "children": children}
-
-
-def page(rng, number, marked, max_other):
-    annotations = [other_annotation(rng) for _ in range(rng.below(max_other + 1))]
-    if marked:
-        for _ in range(2 if rng.below(5) == 0 else 1):
-            annotations.insert(rng.below(len(annotations) + 1), marker(rng))
-    return {"content": page_content(rng, number), "annotations": annotations}
-
-
-def compact(value):
-    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
-
-
-def write_document(out, pages, share, max_other, seed):
-    rng = SplitMix64(seed)
-    head = {"standin-document": 1,
-            "title": f"Benchmark document, {pages} pages",
-            "generator": {"pages": pages, "marked": str(share),
-                          "max-other": max_other, "seed": seed}}
-    out.write("{\n")
-    for name, value in head.items():
-        out.write(f"{compact(name)}:{compact(value)},\n")
-    out.write('"pages":[\n')
-    for number in range(1, pages + 1):
-        out.write(compact(page(rng, number, is_marked(number, share), max_other)))
-        out.write(",\n" if number < pages else "\n")
-    out.write("]}\n")
+def built_program(build):
+    """The program in the build folder, configured and built when needed."""
+    steps = []
+    if not (build / "CMakeCache.txt").exists():
+        steps.append(["cmake", "--preset", "native", "-B", str(build)])
+    steps.append(["cmake", "--build", str(build), "--target", PROGRAM])
+    for step in steps:
+        done = subprocess.run(step, cwd=REPO, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            sys.stderr.write(done.stdout)
+            sys.exit(f"generate: {' '.join(step)} failed")
+    return build / PROGRAM
 
 
 def main(argv=None):
@@ -169,17 +84,19 @@ def main(argv=None):
     parser.add_argument("--max-other", type=int, choices=range(0, 4), default=3,
                         metavar="{0..3}",
                         help="other annotations per page: 0 to this many (default 3)")
-    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--seed", type=seed_argument, default=1)
     parser.add_argument("--out", help="file to write (default: standard output)")
+    parser.add_argument("--build", type=pathlib.Path, default=REPO / "build/bench",
+                        help="native build folder (default: build/bench)")
     args = parser.parse_args(argv)
 
-    if args.out is None:
-        sys.stdout.reconfigure(encoding="utf-8", newline="\n")
-        write_document(sys.stdout, args.pages, args.marked, args.max_other, args.seed)
-        return 0
-    with open(args.out, "w", encoding="utf-8", newline="\n") as out:
-        write_document(out, args.pages, args.marked, args.max_other, args.seed)
-    return 0
+    program = built_program(args.build.resolve())
+    command = [str(program), "--pages", str(args.pages),
+               "--marked", f"{args.marked.numerator}/{args.marked.denominator}",
+               "--max-other", str(args.max_other), "--seed", str(args.seed)]
+    if args.out is not None:
+        command += ["--out", args.out]
+    return subprocess.run(command).returncode
 
 
 if __name__ == "__main__":

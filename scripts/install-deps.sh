@@ -17,16 +17,17 @@ what=${1:-all}
 
 native=(
   cmake ninja-build make g++ pkg-config
-  libgtest-dev libsqlite3-dev nlohmann-json3-dev libncurses-dev libpng-dev
+  libgtest-dev libsqlite3-dev rapidjson-dev nlohmann-json3-dev libncurses-dev
+  libpng-dev
   tmux python3  # python3: the command icon's pixels, made at build time
   valgrind  # the stand-in library's test that nothing is lost at unload
   python3-pil fonts-ipafont  # the guide's pictures (docs/ja/make_pictures.py)
 )
-# GoogleTest and nlohmann_json serve the Windows build as sources and headers.
+# GoogleTest and RapidJSON serve the Windows build as sources and headers.
 win32=(
   cmake ninja-build make
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  libgtest-dev nlohmann-json3-dev
+  libgtest-dev rapidjson-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont python3
   # Wine's Marlett draws the caption buttons (scripts/wine-run puts it into
   # the prefix); the dialog's picture (tests/dialog/win32_screenshot.sh)
@@ -44,7 +45,7 @@ bench=(
 release=(
   cmake make git
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  nlohmann-json3-dev pandoc zip unzip python3
+  rapidjson-dev pandoc zip unzip python3
   osslsigncode openssl
 )
 

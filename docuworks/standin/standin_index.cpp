@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "docuworks/standin/standin_json_scan.h"
+#include "docuworks/standin/standin_json.h"
 
 namespace limesifter::standin {
 namespace {
@@ -68,29 +68,27 @@ void WriteAround(const IndexedDocument& document, JsonPrinter& out,
 std::optional<std::uint32_t> IntegerAttribute(const IndexedDocument& document,
                                               std::uint32_t annotation,
                                               std::string_view name) {
+  // The last member of that name counts.
+  class Last final : public MemberVisitor {
+   public:
+    explicit Last(std::string_view name) : name_(name) {}
+    void Member(std::string_view name, std::string_view value) override {
+      if (name == name_) found = value;
+    }
+    std::string_view found;
+
+   private:
+    std::string_view name_;
+  };
   const AnnotationEntry& entry = document.annotations[annotation];
   std::string_view text = document.TextOf(document.pages[entry.page]);
-  // Read before: no more than its members need walking.
-  JsonScanner scan(text.substr(0, entry.attributes.end), entry.attributes.begin);
-  std::string_view found;
-  scan.Take('{');
-  if (!scan.Take('}')) {
-    do {
-      std::string_view member;
-      std::string_view value;
-      if (!scan.String(&member) || !scan.Expect(':', "':'") ||
-          !scan.Value(0, &value)) {
-        return std::nullopt;
-      }
-      if (StringIs(member, name)) found = value;
-    } while (scan.Take(','));
-  }
-  std::int64_t value = 0;
-  if (!IntegerWithin(found, std::numeric_limits<std::int32_t>::min(),
-                     std::numeric_limits<std::uint32_t>::max(), &value)) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
+  Last last(name);
+  VisitMembers(Piece(text, entry.attributes.begin, entry.attributes.end), last);
+  std::optional<std::int64_t> value =
+      IntegerWithin(last.found, std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::uint32_t>::max());
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
 }
 
 void RemoveAnnotation(IndexedDocument& document, std::uint32_t annotation,
@@ -153,9 +151,9 @@ std::uint32_t InsertPages(IndexedDocument& target, std::size_t before,
     target.order.insert(target.order.begin() + static_cast<std::ptrdiff_t>(before),
                         inserted.begin(), inserted.end());
   } catch (...) {
-    target.pages.Truncate(page_base);
-    target.annotations.Truncate(annotation_base);
-    target.list_items.Truncate(item_base);
+    target.pages.resize(page_base);
+    target.annotations.resize(annotation_base);
+    target.list_items.resize(item_base);
     throw;
   }
   // Room was made above: these moves cannot fail.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "core/ports/document_library.h"
-#include "docuworks/standin/standin_chunked.h"
 #include "docuworks/standin/standin_format.h"
 #include "docuworks/standin/standin_json_print.h"
 
@@ -61,10 +61,12 @@ struct IndexedDocument {
   Span root;         // texts[0]'s object
   Span pages_array;  // its "pages" array
   // Every page and annotation ever indexed, in the order they were added;
-  // removed annotations stay, unlisted.
-  ChunkedVector<PageEntry> pages;
-  ChunkedVector<AnnotationEntry> annotations;
-  ChunkedVector<std::uint32_t> list_items;  // the lists' annotation indices
+  // removed annotations stay, unlisted. Deques: growing copies nothing that
+  // is there (a large document's index never needs twice its room while it
+  // is read) and leaves every element where it is.
+  std::deque<PageEntry> pages;
+  std::deque<AnnotationEntry> annotations;
+  std::deque<std::uint32_t> list_items;  // the lists' annotation indices
   std::vector<std::uint32_t> order;         // the pages as they stand
 
   std::size_t PageCount() const { return order.size(); }
@@ -77,8 +79,8 @@ struct IndexedDocument {
 };
 
 // nullopt when `text` is not a stand-in document; then `reason` (when given)
-// says why. Nothing is nested deeper than kMaxJsonDepth brackets, and
-// nothing recurses but the annotation levels (at most kMaxAnnotationDepth).
+// says why. Nothing nested deeper than kMaxJsonDepth brackets is followed,
+// and nothing recurses.
 std::optional<IndexedDocument> ReadIndexedDocument(std::string text,
                                                    std::string* reason = nullptr);
 

@@ -11,7 +11,7 @@
 
 #include "docuworks/standin/standin_handles.h"
 #include "docuworks/standin/standin_index.h"
-#include "docuworks/standin/standin_json_scan.h"
+#include "docuworks/standin/standin_json.h"
 
 namespace limesifter::standin {
 namespace {

@@ -1,10 +1,11 @@
 #include "docuworks/standin/standin_sketch.h"
 
-#include <cstdio>
+#include <limits>
 #include <utility>
 
+#include "docuworks/standin/standin_format.h"
 #include "docuworks/standin/standin_index.h"
-#include "docuworks/standin/standin_json_scan.h"
+#include "docuworks/standin/standin_json.h"
 
 namespace limesifter::standin {
 namespace {
@@ -12,85 +13,119 @@ namespace {
 constexpr std::int32_t kGroupType = 32790;
 constexpr const char* kLabelMember = "label";
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
+// Texts are put together without blanks; JsonPrinter lays them out.
+
+// "name":value for each member, each after a comma.
+void AppendMembers(const SketchMembers& members, std::string& out) {
+  for (const SketchMember& member : members) {
+    out += ',';
+    out += QuotedJson(member.name);
+    out += ':';
+    out += member.value.json();
   }
-  return out + "\"";
 }
 
-std::string AnnotationJson(const SketchAnnotation& annotation) {
-  std::string json = "{\"type\":" + std::to_string(annotation.type) +
-                     ",\"attributes\":{";
-  if (annotation.fill_colour) {
-    json += "\"%FillColor\":" + std::to_string(*annotation.fill_colour);
+void AppendObject(const SketchMembers& members, std::string& out) {
+  out += '{';
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i > 0) out += ',';
+    out += QuotedJson(members[i].name);
+    out += ':';
+    out += members[i].value.json();
   }
-  json += "}";
-  if (!annotation.label.empty()) {
-    json += ",\"label\":" + JsonString(annotation.label);
-  }
-  if (!annotation.children.empty()) {
-    json += ",\"children\":[";
+  out += '}';
+}
+
+void AppendAnnotation(const SketchAnnotation& annotation, std::string& out) {
+  out += "{\"";
+  out += kTypeMember;
+  out += "\":" + std::to_string(annotation.type) + ",\"";
+  out += kAttributesMember;
+  out += "\":";
+  AppendObject(annotation.attributes, out);
+  AppendMembers(annotation.members, out);
+  if (!annotation.children.empty() || annotation.empty_children) {
+    out += ",\"";
+    out += kChildrenMember;
+    out += "\":[";
     for (std::size_t i = 0; i < annotation.children.size(); ++i) {
-      if (i > 0) json += ",";
-      json += AnnotationJson(annotation.children[i]);
+      if (i > 0) out += ',';
+      AppendAnnotation(annotation.children[i], out);
     }
-    json += "]";
+    out += ']';
   }
-  return json + "}";
+  out += '}';
 }
 
-// The member's raw value in the object `raw` (valid JSON); empty when it has
-// none.
-std::string_view MemberOf(std::string_view raw, std::string_view name) {
-  JsonScanner scan(raw);
-  std::string_view found;
-  scan.Take('{');
-  if (scan.Take('}')) return found;
-  do {
-    std::string_view member;
-    std::string_view value;
-    if (!scan.String(&member) || !scan.Expect(':', "':'") ||
-        !scan.Value(0, &value)) {
-      return std::string_view();
+void AppendPage(const SketchPage& page, std::string& out) {
+  out += '{';
+  if (page.content) {
+    out += '"';
+    out += kContentMember;
+    out += "\":" + page.content->json() + ',';
+  }
+  out += '"';
+  out += kAnnotationsMember;
+  out += "\":[";
+  for (std::size_t i = 0; i < page.annotations.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendAnnotation(page.annotations[i], out);
+  }
+  out += ']';
+  AppendMembers(page.members, out);
+  out += '}';
+}
+
+// The members of an object's text, but for those named in `skip`; the first
+// member named `first` (when given) goes to `*found` instead.
+class Collect final : public MemberVisitor {
+ public:
+  Collect(SketchMembers& members, std::vector<std::string_view> skip,
+          std::string_view first = {},
+          std::optional<SketchValue>* found = nullptr)
+      : members_(members), skip_(std::move(skip)), first_(first), found_(found) {}
+
+  void Member(std::string_view name, std::string_view value) override {
+    for (std::string_view skipped : skip_) {
+      if (name == skipped) return;
     }
-    if (StringIs(member, name)) found = value;
-  } while (scan.Take(','));
-  return found;
-}
+    std::string text(value);
+    RemoveBlanks(&text);
+    if (found_ && !*found_ && name == first_) {
+      *found_ = SketchValue::Json(std::move(text));
+      return;
+    }
+    members_.push_back({std::string(name), SketchValue::Json(std::move(text))});
+  }
 
-std::string TextOf(std::string_view value) {
-  if (!value.empty() && value.front() == '"') return DecodeString(value);
-  return std::string(value);
+ private:
+  SketchMembers& members_;
+  std::vector<std::string_view> skip_;
+  std::string_view first_;
+  std::optional<SketchValue>* found_;
+};
+
+std::string_view Piece(std::string_view text, Span span) {
+  return text.substr(span.begin, span.end - span.begin);
 }
 
 std::vector<SketchAnnotation> ListOf(const IndexedDocument& document,
                                      std::string_view text,
                                      AnnotationList list) {
   std::vector<SketchAnnotation> annotations;
+  annotations.reserve(list.count);
   for (std::uint32_t i = 0; i < list.count; ++i) {
-    std::uint32_t index = document.Item(list, i);
-    const AnnotationEntry& entry = document.annotations[index];
+    const AnnotationEntry& entry = document.annotations[document.Item(list, i)];
     SketchAnnotation annotation;
     annotation.type = entry.type;
-    annotation.fill_colour =
-        IntegerAttribute(document, index, FILL_COLOR_ATTRIBUTE);
-    std::string_view object =
-        text.substr(entry.object.begin, entry.object.end - entry.object.begin);
-    std::string_view label = MemberOf(object, kLabelMember);
-    if (!label.empty()) annotation.label = TextOf(label);
+    Collect attributes(annotation.attributes, {});
+    VisitMembers(Piece(text, entry.attributes), attributes);
+    Collect members(annotation.members,
+                    {kTypeMember, kAttributesMember, kChildrenMember});
+    VisitMembers(Piece(text, entry.object), members);
     annotation.children = ListOf(document, text, entry.children);
+    annotation.empty_children =
+        !entry.children_array.empty() && entry.children.count == 0;
     annotations.push_back(std::move(annotation));
   }
   return annotations;
@@ -98,9 +133,76 @@ std::vector<SketchAnnotation> ListOf(const IndexedDocument& document,
 
 }  // namespace
 
+SketchValue::SketchValue(const char* text) : json_(QuotedJson(text)) {}
+
+SketchValue::SketchValue(const std::string& text) : json_(QuotedJson(text)) {}
+
+SketchValue SketchValue::Number(std::int64_t value) {
+  return Json(std::to_string(value));
+}
+
+SketchValue SketchValue::Json(std::string json) {
+  SketchValue value;
+  value.json_ = std::move(json);
+  return value;
+}
+
+std::optional<std::string> SketchValue::AsString() const {
+  return JsonString(json_);
+}
+
+std::optional<std::int64_t> SketchValue::AsInteger() const {
+  return JsonInteger(json_);
+}
+
+std::string SketchValue::Text() const {
+  std::optional<std::string> text = AsString();
+  return text ? std::move(*text) : json_;
+}
+
+std::optional<std::uint32_t> SketchAnnotation::FillColour() const {
+  const SketchValue* last = nullptr;
+  for (const SketchMember& attribute : attributes) {
+    if (attribute.name == FILL_COLOR_ATTRIBUTE) last = &attribute.value;
+  }
+  if (!last) return std::nullopt;
+  std::optional<std::int64_t> value =
+      IntegerWithin(last->json(), std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::uint32_t>::max());
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+std::string SketchAnnotation::Label() const {
+  for (const SketchMember& member : members) {
+    if (member.name == kLabelMember) return member.value.AsString().value_or("");
+  }
+  return "";
+}
+
+bool IsLimeMarker(const SketchAnnotation& annotation) {
+  return annotation.type == ANNOTATION_TYPE_STICKY_NOTE &&
+         annotation.FillColour() == LIME_FILL_COLOR;
+}
+
+std::string SketchPage::ContentText() const {
+  return content ? content->Text() : std::string();
+}
+
+SketchAnnotation AnnotationOf(std::int32_t type,
+                              std::optional<std::uint32_t> colour,
+                              std::string label) {
+  SketchAnnotation annotation;
+  annotation.type = type;
+  if (colour) {
+    annotation.attributes.push_back({FILL_COLOR_ATTRIBUTE, SketchValue::Number(*colour)});
+  }
+  if (!label.empty()) annotation.members.push_back({kLabelMember, label});
+  return annotation;
+}
+
 SketchAnnotation Note(std::optional<std::uint32_t> colour, std::string label) {
-  return SketchAnnotation{ANNOTATION_TYPE_STICKY_NOTE, colour, {},
-                          std::move(label)};
+  return AnnotationOf(ANNOTATION_TYPE_STICKY_NOTE, colour, std::move(label));
 }
 
 SketchAnnotation LimeNote(std::string label) {
@@ -109,44 +211,94 @@ SketchAnnotation LimeNote(std::string label) {
 
 SketchAnnotation Group(std::vector<SketchAnnotation> children,
                        std::string label) {
-  return SketchAnnotation{kGroupType, std::nullopt, std::move(children),
-                          std::move(label)};
+  SketchAnnotation group = AnnotationOf(kGroupType, std::nullopt, std::move(label));
+  group.children = std::move(children);
+  return group;
 }
 
-std::string SketchText(const Sketch& pages) {
-  std::string json = "{\"standin-document\":1,\"pages\":[";
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    if (p > 0) json += ",";
-    json += "{\"content\":" + JsonString(pages[p].content) + ",\"annotations\":[";
-    for (std::size_t i = 0; i < pages[p].annotations.size(); ++i) {
-      if (i > 0) json += ",";
-      json += AnnotationJson(pages[p].annotations[i]);
-    }
-    json += "]}";
+SketchWriter::SketchWriter(ByteSink& out, const SketchMembers& members,
+                           Layout layout)
+    : out_(out), layout_(layout), printer_(out) {
+  const char* between = layout_ == Layout::kPageLines ? ",\n" : ",";
+  std::string head = layout_ == Layout::kPageLines ? "{\n\"" : "{\"";
+  head += kFormatMember;
+  head += "\":" + std::to_string(kFormatVersion);
+  for (const SketchMember& member : members) {
+    head += between;
+    head += QuotedJson(member.name) + ':' + member.value.json();
   }
-  json += "]}";
+  head += between;
+  head += '"';
+  head += kPagesMember;
+  head += "\":[";
+  if (layout_ == Layout::kIndented) {
+    printer_.Tokens(head);
+  } else {
+    out_.Write(head.data(), head.size());
+  }
+}
+
+void SketchWriter::Page(const SketchPage& page) {
+  page_.clear();
+  AppendPage(page, page_);
+  if (layout_ == Layout::kIndented) {
+    if (!first_page_) printer_.Comma();
+    printer_.Tokens(page_);
+  } else {
+    page_.insert(0, first_page_ ? "\n" : ",\n");
+    out_.Write(page_.data(), page_.size());
+  }
+  first_page_ = false;
+}
+
+void SketchWriter::Finish() {
+  if (layout_ == Layout::kIndented) {
+    printer_.Close(']');
+    printer_.Close('}');
+    printer_.Finish();
+  } else {
+    static constexpr char kEnd[] = "\n]}\n";
+    out_.Write(kEnd, sizeof kEnd - 1);
+  }
+}
+
+std::string SketchText(const SketchDocument& document) {
   StringSink sink;
-  JsonPrinter printer(sink);
-  printer.Tokens(json);
-  printer.Finish();
+  SketchWriter writer(sink, document.members);
+  for (const SketchPage& page : document.pages) writer.Page(page);
+  writer.Finish();
   return std::move(sink.text);
 }
 
-std::optional<Sketch> ReadSketch(const std::string& text) {
-  std::optional<IndexedDocument> document = ReadIndexedDocument(text);
+std::string SketchText(const Sketch& pages) {
+  return SketchText(SketchDocument{{}, pages});
+}
+
+std::optional<SketchDocument> ReadSketchDocument(const std::string& text,
+                                                 std::string* reason) {
+  std::optional<IndexedDocument> document = ReadIndexedDocument(text, reason);
   if (!document) return std::nullopt;
-  Sketch pages;
+  SketchDocument sketch;
+  std::string_view own = *document->texts[0];
+  Collect members(sketch.members, {kFormatMember, kPagesMember});
+  VisitMembers(Piece(own, document->root), members);
   for (std::uint32_t index : document->order) {
     const PageEntry& entry = document->pages[index];
     std::string_view page_text = document->TextOf(entry);
     SketchPage page;
-    page.content = TextOf(MemberOf(
-        page_text.substr(entry.object.begin, entry.object.end - entry.object.begin),
-        kContentMember));
+    Collect page_members(page.members, {kAnnotationsMember}, kContentMember,
+                         &page.content);
+    VisitMembers(Piece(page_text, entry.object), page_members);
     page.annotations = ListOf(*document, page_text, entry.top);
-    pages.push_back(std::move(page));
+    sketch.pages.push_back(std::move(page));
   }
-  return pages;
+  return sketch;
+}
+
+std::optional<Sketch> ReadSketch(const std::string& text, std::string* reason) {
+  std::optional<SketchDocument> document = ReadSketchDocument(text, reason);
+  if (!document) return std::nullopt;
+  return std::move(document->pages);
 }
 
 DwResult WriteSketch(DocumentFiles& files, const std::string& path,

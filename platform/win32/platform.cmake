@@ -3,39 +3,6 @@
 # ordinal.
 enable_language(RC)
 
-# Header-only libraries (nlohmann_json) come from the build machine, through
-# a folder that holds nothing else: the build machine's /usr/include must
-# never reach the Windows compiler.
-find_path(LIMESIFTER_HOST_JSON_INCLUDE nlohmann/json.hpp
-  PATHS /usr/include /usr/local/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(LIMESIFTER_HOST_JSON_INCLUDE)
-  set(_headers ${PROJECT_BINARY_DIR}/host-headers)
-  set(_package ${PROJECT_BINARY_DIR}/host-packages/nlohmann_json)
-  file(MAKE_DIRECTORY ${_headers})
-  file(CREATE_LINK ${LIMESIFTER_HOST_JSON_INCLUDE}/nlohmann ${_headers}/nlohmann
-    SYMBOLIC)
-  file(GLOB _version_headers ${LIMESIFTER_HOST_JSON_INCLUDE}/nlohmann/json.hpp
-    ${LIMESIFTER_HOST_JSON_INCLUDE}/nlohmann/detail/abi_macros.hpp)
-  set(_version)
-  foreach(_header ${_version_headers})
-    file(STRINGS ${_header} _lines
-      REGEX "#define NLOHMANN_JSON_VERSION_(MAJOR|MINOR|PATCH) +[0-9]+")
-    list(APPEND _version ${_lines})
-  endforeach()
-  string(REGEX REPLACE ".*MAJOR +([0-9]+).*MINOR +([0-9]+).*PATCH +([0-9]+).*"
-    "\\1.\\2.\\3" _version "${_version}")
-  file(WRITE ${_package}/nlohmann_jsonConfig.cmake
-    "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
-    "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
-    "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
-    "    INTERFACE_INCLUDE_DIRECTORIES ${_headers})\n"
-    "endif()\n")
-  include(CMakePackageConfigHelpers)
-  write_basic_package_version_file(${_package}/nlohmann_jsonConfigVersion.cmake
-    VERSION ${_version} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-  set(nlohmann_json_DIR ${_package} CACHE PATH "" FORCE)
-endif()
-
 add_library(limesifter_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win32_file_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win32_message_box.cpp

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "docuworks/api_document_library.h"
-#include "docuworks/standin/standin_document.h"
 #include "docuworks/standin/standin_instrumented_library.h"
 #include "docuworks/standin/standin_library.h"
 #include "docuworks/standin/standin_memory_files.h"
@@ -26,8 +25,6 @@
 
 namespace limesifter::testing::contract {
 namespace {
-
-using standin::Json;
 
 std::string Utf8(const std::string& cp932) {
   auto text = posix::Cp932ToUtf8(cp932);
@@ -42,21 +39,9 @@ std::string DocumentText(const std::vector<PageSpec>& pages) {
 
 // What a document's file text holds; nullopt when it is no document.
 std::optional<std::vector<PageView>> PagesOf(const std::string& text) {
-  std::optional<standin::Document> document = standin::ParseDocument(text);
-  if (!document) return std::nullopt;
-  std::vector<PageView> views;
-  for (const standin::Page& page : document->pages) {
-    PageView view;
-    const Json& content = page.members.value("content", Json());
-    auto cp932 = posix::Utf8ToCp932(
-        content.is_string() ? content.get<std::string>() : content.dump());
-    view.content = cp932.value_or("?");
-    for (const standin::Annotation& a : page.annotations) {
-      view.types.push_back(a.Type());
-    }
-    views.push_back(view);
-  }
-  return views;
+  return StandinPageViews(text, [](const std::string& utf8) {
+    return posix::Utf8ToCp932(utf8).value_or("?");
+  });
 }
 
 std::optional<std::string> ReadFile(const std::string& cp932_path) {

@@ -1,47 +1,56 @@
-// The contract suite's documents as stand-in document files: the text that
-// the stand-in library reads, indented as the library writes its own. Page
-// contents are code-page-932 strings; `to_utf8` is the platform's conversion.
+// The contract suite's documents as stand-in document files, written and
+// read through the stand-in's sketches: page contents are code-page-932
+// strings, `to_utf8` and `from_utf8` the platform's conversions.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "docuworks/standin/standin_document.h"
+#include "docuworks/standin/standin_sketch.h"
 #include "tests/contract/document_library_contract.h"
 
 namespace limesifter::testing::contract {
 
-inline standin::Json StandinAnnotationJson(const AnnotationSpec& a) {
-  using standin::Json;
-  Json attributes = Json::object();
-  if (a.fillColor) attributes[FILL_COLOR_ATTRIBUTE] = *a.fillColor;
-  Json json = {{"type", a.type}, {"attributes", attributes}};
-  if (!a.children.empty()) {
-    Json children = Json::array();
-    for (const AnnotationSpec& child : a.children) {
-      children.push_back(StandinAnnotationJson(child));
-    }
-    json["children"] = children;
+inline standin::SketchAnnotation StandinAnnotation(const AnnotationSpec& a) {
+  standin::SketchAnnotation annotation = standin::AnnotationOf(a.type, a.fillColor);
+  for (const AnnotationSpec& child : a.children) {
+    annotation.children.push_back(StandinAnnotation(child));
   }
-  return json;
+  return annotation;
 }
 
+// The file text of a document of these pages, as the library writes its
+// files.
 template <typename ToUtf8>
 std::string StandinDocumentText(const std::vector<PageSpec>& pages,
                                 ToUtf8 to_utf8) {
-  using standin::Json;
-  Json list = Json::array();
+  standin::Sketch sketch;
   for (const PageSpec& page : pages) {
-    Json annotations = Json::array();
+    standin::SketchPage sketch_page{to_utf8(page.content), {}};
     for (const AnnotationSpec& a : page.annotations) {
-      annotations.push_back(StandinAnnotationJson(a));
+      sketch_page.annotations.push_back(StandinAnnotation(a));
     }
-    list.push_back({{"content", to_utf8(page.content)},
-                    {"annotations", annotations}});
+    sketch.push_back(std::move(sketch_page));
   }
-  Json document = {{standin::kFormatMember, standin::kFormatVersion},
-                   {"pages", list}};
-  return document.dump(2) + "\n";
+  return standin::SketchText(sketch);
+}
+
+// What a document's file text holds; nullopt when it is no document.
+template <typename FromUtf8>
+std::optional<std::vector<PageView>> StandinPageViews(const std::string& text,
+                                                      FromUtf8 from_utf8) {
+  std::optional<standin::Sketch> pages = standin::ReadSketch(text);
+  if (!pages) return std::nullopt;
+  std::vector<PageView> views;
+  for (const standin::SketchPage& page : *pages) {
+    PageView view{from_utf8(page.ContentText()), {}};
+    for (const standin::SketchAnnotation& a : page.annotations) {
+      view.types.push_back(a.type);
+    }
+    views.push_back(std::move(view));
+  }
+  return views;
 }
 
 }  // namespace limesifter::testing::contract

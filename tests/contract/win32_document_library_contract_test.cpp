@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "docuworks/api_document_library.h"
-#include "docuworks/standin/standin_document.h"
 #include "platform/win32/windows_api.h"
 #include "tests/contract/document_library_contract.h"
 #include "tests/contract/standin_document_text.h"
@@ -19,8 +18,6 @@
 
 namespace limesifter::testing::contract {
 namespace {
-
-using standin::Json;
 
 std::wstring Wide(UINT code_page, const std::string& text) {
   if (text.empty()) return std::wstring();
@@ -67,20 +64,7 @@ class Win32StandInEnv {
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
     std::optional<std::string> text = ReadBytes(path);
     if (!text) return std::nullopt;
-    std::optional<standin::Document> document = standin::ParseDocument(*text);
-    if (!document) return std::nullopt;
-    std::vector<PageView> views;
-    for (const standin::Page& page : document->pages) {
-      PageView view;
-      const Json& content = page.members.value("content", Json());
-      view.content = Cp932(content.is_string() ? content.get<std::string>()
-                                               : content.dump());
-      for (const standin::Annotation& a : page.annotations) {
-        view.types.push_back(a.Type());
-      }
-      views.push_back(view);
-    }
-    return views;
+    return StandinPageViews(*text, Cp932);
   }
 
  private:

@@ -10,21 +10,16 @@
 
 #include "docuworks/standin/standin_instrumented_library.h"
 #include "docuworks/standin/standin_library.h"
-#include "docuworks/standin/standin_sketch.h"
 #include "tests/contract/document_library_contract.h"
+#include "tests/contract/standin_document_text.h"
 #include "tests/fakes/fake_document_files.h"
 #include "tests/fakes/fake_file_system.h"
 
 namespace limesifter::testing::contract {
 namespace {
 
-standin::SketchAnnotation SketchOf(const AnnotationSpec& a) {
-  standin::SketchAnnotation sketch{a.type, a.fillColor, {}, ""};
-  for (const AnnotationSpec& child : a.children) {
-    sketch.children.push_back(SketchOf(child));
-  }
-  return sketch;
-}
+// The fake's files hold the texts as they are: contents stay as given.
+std::string AsItIs(const std::string& text) { return text; }
 
 class CoreDocumentsEnv {
  public:
@@ -44,31 +39,13 @@ class CoreDocumentsEnv {
 
   void MakeDocument(const std::string& path,
                     const std::vector<PageSpec>& pages) {
-    standin::Sketch sketch;
-    for (const PageSpec& page : pages) {
-      standin::SketchPage sketch_page{page.content, {}};
-      for (const AnnotationSpec& a : page.annotations) {
-        sketch_page.annotations.push_back(SketchOf(a));
-      }
-      sketch.push_back(sketch_page);
-    }
-    files_.files[path] = standin::SketchText(sketch);
+    files_.files[path] = StandinDocumentText(pages, AsItIs);
   }
 
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
     auto file = files_.files.find(path);
     if (file == files_.files.end()) return std::nullopt;
-    std::optional<standin::Sketch> sketch = standin::ReadSketch(file->second);
-    if (!sketch) return std::nullopt;
-    std::vector<PageView> views;
-    for (const standin::SketchPage& page : *sketch) {
-      PageView view{page.content, {}};
-      for (const standin::SketchAnnotation& a : page.annotations) {
-        view.types.push_back(a.type);
-      }
-      views.push_back(view);
-    }
-    return views;
+    return StandinPageViews(file->second, AsItIs);
   }
 
  private:

@@ -33,7 +33,7 @@ inline SketchAnnotation BlueNote() {
   return standin::Note(0x00FF0000u, "blue");
 }
 inline SketchAnnotation LimeMarkerOfOtherType() {
-  return SketchAnnotation{0x8001, LIME_FILL_COLOR, {}, "lime-other-type"};
+  return standin::AnnotationOf(0x8001, LIME_FILL_COLOR, "lime-other-type");
 }
 inline SketchAnnotation GroupWithNestedLimeNote() {
   return standin::Group({LimeNote("nested")}, "group");
@@ -58,7 +58,9 @@ inline Sketch Document(int pages, const std::vector<int>& marked = {}) {
 
 inline std::vector<std::string> Contents(const Sketch& doc) {
   std::vector<std::string> contents;
-  for (const standin::SketchPage& page : doc) contents.push_back(page.content);
+  for (const standin::SketchPage& page : doc) {
+    contents.push_back(page.ContentText());
+  }
   return contents;
 }
 
@@ -67,10 +69,7 @@ inline int TopLevelLimeNotes(const Sketch& doc) {
   int count = 0;
   for (const standin::SketchPage& page : doc) {
     for (const SketchAnnotation& a : page.annotations) {
-      if (a.type == ANNOTATION_TYPE_STICKY_NOTE &&
-          a.fill_colour == LIME_FILL_COLOR) {
-        ++count;
-      }
+      if (standin::IsLimeMarker(a)) ++count;
     }
   }
   return count;

@@ -114,11 +114,11 @@ TEST_F(ExtractMarkedPagesTest, APageWithTwoMarkersIsCopiedOnceAndLosesBoth) {
   EXPECT_EQ(TopLevelLimeNotes(out), 0);
   ASSERT_EQ(out.size(), 2u);
   ASSERT_EQ(out[1].annotations.size(), 3u);
-  EXPECT_EQ(out[1].annotations[0].label, "blue");
-  EXPECT_EQ(out[1].annotations[1].label, "lime-other-type");
-  EXPECT_EQ(out[1].annotations[2].label, "group");
+  EXPECT_EQ(out[1].annotations[0].Label(), "blue");
+  EXPECT_EQ(out[1].annotations[1].Label(), "lime-other-type");
+  EXPECT_EQ(out[1].annotations[2].Label(), "group");
   ASSERT_EQ(out[1].annotations[2].children.size(), 1u);
-  EXPECT_EQ(out[1].annotations[2].children[0].label, "nested");
+  EXPECT_EQ(out[1].annotations[2].children[0].Label(), "nested");
   EXPECT_EQ(documents.CallCount(Operation::kRemoveAnnotation), 3u);
   EXPECT_TRUE(ui.texts.empty());
   // The source is only read.

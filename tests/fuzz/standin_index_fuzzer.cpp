@@ -1,21 +1,28 @@
 // The stand-in library's own reading of a document (ReadIndexedDocument) over
-// any text, against an independent JSON reader: it accepts what
-// ParseDocument accepts; its pages, annotations, types and integer
-// attributes are those of the JSON; and what it writes (the document, a page
-// alone, the document after removing an annotation or inserting pages) is
-// the JSON it should be, written the same when read and written again.
+// any text, against JSON libraries' own acceptance tests: it accepts a text
+// exactly when nlohmann_json and RapidJSON both take it for JSON (numbers
+// that RapidJSON calls too large are refused, a zero byte anywhere too),
+// nothing is nested deeper than 512 brackets and the JSON has the format's
+// shape; its pages, annotations, types and integer attributes are those of
+// the JSON; and what it writes (the document, a page alone, the document
+// after removing an annotation or inserting pages) is the JSON it should
+// be, written the same when read and written again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "docuworks/standin/standin_document.h"
+#include "docuworks/standin/standin_format.h"
 #include "docuworks/standin/standin_index.h"
+#include "docuworks/standin/standin_json.h"
 #include "docuworks/standin/standin_json_print.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -26,11 +33,13 @@ using limesifter::fuzz::Escaped;
 using namespace limesifter::standin;
 using Json = nlohmann::ordered_json;
 
-// Whether some object of `text` names a member twice: then JSON readers may
-// differ on which one counts, and the JSON comparisons are left out.
-class DuplicateMembers : public nlohmann::json_sax<Json> {
+// Whether some object of `text` names a member twice (then JSON readers may
+// differ on which one counts, and the comparisons with the JSON are left
+// out) and how deep brackets nest.
+class Survey : public nlohmann::json_sax<Json> {
  public:
-  bool found = false;
+  bool duplicate = false;
+  int deepest = 0;
   bool null() override { return true; }
   bool boolean(bool) override { return true; }
   bool number_integer(number_integer_t) override { return true; }
@@ -40,26 +49,101 @@ class DuplicateMembers : public nlohmann::json_sax<Json> {
   bool binary(binary_t&) override { return true; }
   bool start_object(std::size_t) override {
     names_.emplace_back();
+    Deeper();
     return true;
   }
   bool key(string_t& name) override {
-    found = found || !names_.back().insert(name).second;
+    duplicate = duplicate || !names_.back().insert(name).second;
     return true;
   }
   bool end_object() override {
     names_.pop_back();
+    --depth_;
     return true;
   }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
+  bool start_array(std::size_t) override {
+    names_.emplace_back();
+    Deeper();
+    return true;
+  }
+  bool end_array() override {
+    names_.pop_back();
+    --depth_;
+    return true;
+  }
   bool parse_error(std::size_t, const std::string&,
                    const nlohmann::detail::exception&) override {
     return false;
   }
 
  private:
+  void Deeper() { deepest = std::max(deepest, ++depth_); }
   std::vector<std::set<std::string>> names_;
+  int depth_ = 0;
 };
+
+// RapidJSON's own acceptance: its reader over the text after a byte order
+// mark, with a handler that takes everything.
+bool RapidJsonAccepts(const std::string& text) {
+  const std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  rapidjson::MemoryStream stream(text.data() + start, text.size() - start);
+  rapidjson::Reader reader;
+  rapidjson::BaseReaderHandler<> handler;
+  return !reader
+              .Parse<rapidjson::kParseIterativeFlag |
+                     rapidjson::kParseValidateEncodingFlag>(stream, handler)
+              .IsError();
+}
+
+bool IsInt32(const Json& value) {
+  if (value.is_number_unsigned()) {
+    return value.get<std::uint64_t>() <=
+           static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+  }
+  if (!value.is_number_integer()) return false;
+  const auto v = value.get<std::int64_t>();
+  return v >= std::numeric_limits<std::int32_t>::min() &&
+         v <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The format's shape, as its documentation states it, on the JSON.
+bool AnnotationsHold(const Json& list, int level) {
+  if (!list.is_array()) return false;
+  for (const Json& annotation : list) {
+    if (!annotation.is_object()) return false;
+    auto type = annotation.find(kTypeMember);
+    auto attributes = annotation.find(kAttributesMember);
+    auto children = annotation.find(kChildrenMember);
+    if (type == annotation.end() || !IsInt32(*type) ||
+        attributes == annotation.end() || !attributes->is_object()) {
+      return false;
+    }
+    if (children != annotation.end() &&
+        (level >= kMaxAnnotationDepth || !AnnotationsHold(*children, level + 1))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasTheShape(const Json& json) {
+  if (!json.is_object()) return false;
+  auto version = json.find(kFormatMember);
+  auto pages = json.find(kPagesMember);
+  if (version == json.end() || !version->is_number_integer() ||
+      *version != kFormatVersion || pages == json.end() || !pages->is_array() ||
+      pages->empty()) {
+    return false;
+  }
+  for (const Json& page : *pages) {
+    if (!page.is_object()) return false;
+    auto annotations = page.find(kAnnotationsMember);
+    if (annotations == page.end() || !AnnotationsHold(*annotations, 1)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string Written(const IndexedDocument& document) {
   StringSink sink;
@@ -163,14 +247,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string reason;
   std::optional<IndexedDocument> document = ReadIndexedDocument(text, &reason);
-  const bool parsed = ParseDocument(text).has_value();
-  FUZZ_CHECK(document.has_value() == parsed,
-             std::string(parsed ? "only ParseDocument" : "only the library") +
-                 " accepts " + Escaped(text));
-  if (!document) {
-    FUZZ_CHECK(!reason.empty(), "refused without a reason: " + Escaped(text));
+  FUZZ_CHECK(document.has_value() || !reason.empty(),
+             "refused without a reason: " + Escaped(text));
+
+  // JSON as both libraries take it; nlohmann_json takes a zero byte for the
+  // end of the text.
+  Survey survey;
+  const bool is_json = std::memchr(text.data(), 0, text.size()) == nullptr &&
+                       Json::sax_parse(text, &survey) && RapidJsonAccepts(text);
+  FUZZ_CHECK(is_json || !document,
+             "accepted what is not JSON: " + Escaped(text));
+  if (!is_json) return 0;
+  if (survey.deepest > kMaxJsonDepth) {
+    FUZZ_CHECK(!document, "accepted brackets nested " +
+                              std::to_string(survey.deepest) + " deep: " +
+                              Escaped(text));
     return 0;
   }
+  if (survey.duplicate) return 0;
+  const Json json = Json::parse(text);
+  FUZZ_CHECK(document.has_value() == HasTheShape(json),
+             std::string(document ? "accepted" : "refused (" + reason + ")") +
+                 " against the format's shape: " + Escaped(text));
+  if (!document) return 0;
 
   // Written, read and written again: the same text.
   const std::string written = Written(*document);
@@ -178,9 +277,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(again.has_value() && Written(*again) == written,
              "its own text does not read back the same: " + Escaped(written));
 
-  DuplicateMembers duplicates;
-  if (!Json::sax_parse(text, &duplicates) || duplicates.found) return 0;
-  const Json json = Json::parse(text);
   const Json& pages = json["pages"];
   Check check(text);
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/text/cp932.h"
-#include "docuworks/standin/standin_document.h"
+#include "docuworks/standin/standin_sketch.h"
 #include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
 #include "tests/sweep/posix_process.h"
@@ -75,18 +75,18 @@ std::string OutputOf(const std::string& source) {
   return source.substr(0, source.rfind('.')) + kOutputEnding;
 }
 
-// A stand-in document of one page per content, each with a lime marker
-// unless its colour is given.
+// A stand-in document of one page per content (JSON text), each with a
+// lime marker unless its colour (JSON text too) is given.
 std::string Document(const std::vector<std::string>& contents,
                      const std::string& colour = "12779421") {
-  std::string text = "{\"standin-document\": 1, \"pages\": [";
-  for (std::size_t i = 0; i < contents.size(); ++i) {
-    text += (i > 0 ? ", " : "");
-    text += "{\"content\": " + contents[i] +
-            ", \"annotations\": [{\"type\": 32794, \"attributes\": "
-            "{\"%FillColor\": " + colour + "}}]}";
+  standin::Sketch pages;
+  for (const std::string& content : contents) {
+    standin::SketchAnnotation marker = standin::Note(std::nullopt);
+    marker.attributes.push_back(
+        {FILL_COLOR_ATTRIBUTE, standin::SketchValue::Json(colour)});
+    pages.push_back({standin::SketchValue::Json(content), {marker}});
   }
-  return text + "]}\n";
+  return standin::SketchText(pages);
 }
 
 bool Write(const fs::path& path, const std::string& bytes) {
@@ -104,9 +104,9 @@ std::optional<std::string> Read(const fs::path& path) {
 std::optional<std::size_t> PageCount(const fs::path& path) {
   std::optional<std::string> text = Read(path);
   if (!text) return std::nullopt;
-  std::optional<standin::Document> document = standin::ParseDocument(*text);
-  if (!document) return std::nullopt;
-  return document->pages.size();
+  std::optional<standin::Sketch> pages = standin::ReadSketch(*text);
+  if (!pages) return std::nullopt;
+  return pages->size();
 }
 
 class HostBadInputsTest : public ::testing::Test {

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "docuworks/standin/standin_document.h"
+#include "docuworks/standin/standin_sketch.h"
 #include "tests/sweep/posix_process.h"
 
 namespace limesifter::testing {
@@ -165,14 +165,14 @@ class HostProcess {
 };
 
 // The contents of a document's pages; nullopt when it is no document.
-std::optional<std::vector<standin::Json>> Contents(const fs::path& path) {
+std::optional<std::vector<std::string>> Contents(const fs::path& path) {
   std::optional<std::string> text = ReadWholeFile(path.string());
   if (!text) return std::nullopt;
-  std::optional<standin::Document> document = standin::ParseDocument(*text);
-  if (!document) return std::nullopt;
-  std::vector<standin::Json> contents;
-  for (const standin::Page& page : document->pages) {
-    contents.push_back(page.members.value("content", standin::Json()));
+  std::optional<standin::Sketch> pages = standin::ReadSketch(*text);
+  if (!pages) return std::nullopt;
+  std::vector<std::string> contents;
+  for (const standin::SketchPage& page : *pages) {
+    contents.push_back(page.ContentText());
   }
   return contents;
 }
@@ -197,12 +197,12 @@ class HostInterruptionTest : public ::testing::Test {
       std::ofstream(path, std::ios::binary) << source_;
     }
     // What each output holds when nothing stops the run: the marked pages.
-    std::optional<standin::Document> document = standin::ParseDocument(source_);
-    ASSERT_TRUE(document);
-    for (const standin::Page& page : document->pages) {
-      for (const standin::Annotation& annotation : page.annotations) {
+    std::optional<standin::Sketch> pages = standin::ReadSketch(source_);
+    ASSERT_TRUE(pages);
+    for (const standin::SketchPage& page : *pages) {
+      for (const standin::SketchAnnotation& annotation : page.annotations) {
         if (standin::IsLimeMarker(annotation)) {
-          marked_.push_back(page.members.value("content", standin::Json()));
+          marked_.push_back(page.ContentText());
           break;
         }
       }
@@ -254,7 +254,7 @@ class HostInterruptionTest : public ::testing::Test {
         EXPECT_FALSE(fs::exists(fs::symlink_status(output)));
         continue;
       }
-      std::vector<standin::Json> prefix(marked_.begin(), marked_.begin() + pages[i]);
+      std::vector<std::string> prefix(marked_.begin(), marked_.begin() + pages[i]);
       EXPECT_EQ(Contents(output), prefix);
     }
     std::optional<std::string> trace = ReadWholeFile((root_ / "trace.log").string());
@@ -264,7 +264,7 @@ class HostInterruptionTest : public ::testing::Test {
 
   fs::path root_;
   std::string source_;                 // each of a.xdw, b.xdw, c.xdw
-  std::vector<standin::Json> marked_;  // its marked pages' contents
+  std::vector<std::string> marked_;  // its marked pages' contents
 };
 
 struct Interruption {

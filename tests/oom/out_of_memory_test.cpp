@@ -107,7 +107,9 @@ void Report(const char* what, std::uint64_t failed) {
 // Page contents of a sketch, and the same without the markers' labels.
 std::vector<std::string> Contents(const Sketch& pages) {
   std::vector<std::string> contents;
-  for (const standin::SketchPage& page : pages) contents.push_back(page.content);
+  for (const standin::SketchPage& page : pages) {
+    contents.push_back(page.ContentText());
+  }
   return contents;
 }
 
@@ -126,10 +128,7 @@ int Markers(const Sketch& pages) {
   int count = 0;
   for (const standin::SketchPage& page : pages) {
     for (const standin::SketchAnnotation& a : page.annotations) {
-      count += a.type == ANNOTATION_TYPE_STICKY_NOTE &&
-                       a.fill_colour == LIME_FILL_COLOR
-                   ? 1
-                   : 0;
+      count += standin::IsLimeMarker(a) ? 1 : 0;
     }
   }
   return count;

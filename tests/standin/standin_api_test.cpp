@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "docuworks/api_document_library.h"
+#include "docuworks/standin/standin_format.h"
 #include "tests/standin/standin_test_support.h"
 
 namespace limesifter::standin::testing {
@@ -30,26 +31,31 @@ constexpr DwResult kDiskFull = static_cast<DwResult>(0x80070070u);
 //   1 "one":   lime note; group (yellow note, lime rectangle)
 //   2 "two":   nothing
 //   3 "three": yellow note
-Json SampleDocument() {
-  return DocumentOf(
-      {PageOf({StickyNote(LIME_FILL_COLOR),
-               AnnotationOf(kGroupType, {{"%Name", "group"}},
-                            {StickyNote(kYellow),
-                             AnnotationOf(kRectangleType,
-                                          {{FILL_COLOR_ATTRIBUTE,
-                                            LIME_FILL_COLOR}})})},
-              "one"),
-       PageOf({}, "two"), PageOf({StickyNote(kYellow)}, "three")});
+Sketch SampleDocument() {
+  SketchAnnotation group = Group(
+      {Note(kYellow), AnnotationOf(kRectangleType, LIME_FILL_COLOR)});
+  group.attributes.push_back({"%Name", "group"});
+  return {{"one", {LimeNote(), group}}, {"two", {}}, {"three", {Note(kYellow)}}};
 }
 
 // The "content" of every page of a document file, in order.
-std::vector<Json> Contents(const std::string& path) {
-  std::vector<Json> contents;
-  Json document = ReadJson(path);
-  for (const Json& page : document.at("pages")) {
-    contents.push_back(page.value("content", Json()));
+std::vector<std::string> Contents(const std::string& path) {
+  std::vector<std::string> contents;
+  std::optional<SketchDocument> document = ReadDocument(path);
+  EXPECT_TRUE(document.has_value()) << path;
+  if (!document) return contents;
+  for (const SketchPage& page : document->pages) {
+    contents.push_back(page.ContentText());
   }
   return contents;
+}
+
+// Annotations of a page of a document file; -1 when there is no such file,
+// document or page.
+int AnnotationsIn(const std::string& path, std::size_t page) {
+  std::optional<SketchDocument> document = ReadDocument(path);
+  if (!document || page >= document->pages.size()) return -1;
+  return static_cast<int>(document->pages[page].annotations.size());
 }
 
 class StandinApiTest : public ::testing::Test {
@@ -176,11 +182,12 @@ TEST_F(StandinApiTest, AnnotationHandlesAreStableAndNeverShared) {
 }
 
 TEST_F(StandinApiTest, AttributeIsWrittenOnlyWhenItFitsTheBuffer) {
-  Json document = DocumentOf({PageOf({AnnotationOf(
-      ANNOTATION_TYPE_STICKY_NOTE, {{FILL_COLOR_ATTRIBUTE, LIME_FILL_COLOR},
-                                    {"%Minus", -1},
-                                    {"%Big", 4294967296LL},
-                                    {"%Text", "words"}})})});
+  SketchAnnotation attributed = LimeNote();
+  attributed.attributes.insert(attributed.attributes.end(),
+                               {{"%Minus", SketchValue::Number(-1)},
+                                {"%Big", SketchValue::Number(4294967296LL)},
+                                {"%Text", "words"}});
+  const Sketch document = {{"one", {attributed}}};
   DwDocument doc = Open(WriteDocument(dir_, "a.xdw", document), kOpenForReading);
   DwAnnotation note = Info(doc, 1, 0, 1).handle;
 
@@ -232,7 +239,7 @@ TEST_F(StandinApiTest, AttributeIsWrittenOnlyWhenItFitsTheBuffer) {
 // Files that are not stand-in documents, through DwOpenDocument and
 // DwInsertDocument alike.
 TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
-  const std::string valid = SampleDocument().dump();
+  const std::string valid = SketchText(SampleDocument());
   const struct {
     const char* name;
     std::string text;
@@ -285,11 +292,9 @@ TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
 
 TEST_F(StandinApiTest, AnnotationsNestedTooDeeplyAreRefused) {
   auto nested = [](int depth) {
-    Json annotation = StickyNote(LIME_FILL_COLOR);
-    for (int i = 1; i < depth; ++i) {
-      annotation = AnnotationOf(kGroupType, Json::object(), {annotation});
-    }
-    return DocumentOf({PageOf({annotation})});
+    SketchAnnotation annotation = LimeNote();
+    for (int i = 1; i < depth; ++i) annotation = Group({annotation});
+    return Sketch{{"deep", {annotation}}};
   };
   DwDocument document = 0;
   EXPECT_EQ(TryOpen(WriteDocument(dir_, "deep-ok.xdw", nested(kMaxAnnotationDepth)),
@@ -546,35 +551,35 @@ TEST_F(StandinApiTest, RecordsAreLeftAsTheyWereWhenACallFails) {
 }
 
 // Unknown members at every level, and optional ones present or absent.
-Json DocumentWithExtras() {
-  Json nested = StickyNote(LIME_FILL_COLOR);
-  nested["author"] = "inner";
-  Json group = AnnotationOf(kGroupType, {{"%Name", "g"}, {"%Score", 2.5}},
-                            {nested, StickyNote(kYellow)});
-  group["z-order"] = 3;
-  Json lime = StickyNote(LIME_FILL_COLOR);
-  lime["comment"] = {{"lines", {"a", "b"}}, {"empty", Json::object()}};
-  Json page1 = PageOf({group, lime},
-                      {{"text", "first"}, {"numbers", {1, 2.25, -3}}});
-  page1["rotation"] = 90;
-  Json childless = StickyNote(kYellow);
-  childless["children"] = Json::array();  // present, and empty
-  Json page2 = PageOf({childless});  // no content
-  Json page3 = PageOf({}, nullptr);
-  page3["content"] = nullptr;  // present, and null
-  Json document = DocumentOf({page1, page2, page3});
-  document["title"] = "extras";
-  document["history"] = Json::array({Json::object({{"saved", "yesterday"}})});
-  return document;
+SketchDocument DocumentWithExtras() {
+  SketchAnnotation nested = LimeNote();
+  nested.members.push_back({"author", "inner"});
+  SketchAnnotation group = Group({nested, Note(kYellow)});
+  group.attributes = {{"%Name", "g"}, {"%Score", SketchValue::Json("2.5")}};
+  group.members.push_back({"z-order", SketchValue::Number(3)});
+  SketchAnnotation lime = LimeNote();
+  lime.members.push_back(
+      {"comment", SketchValue::Json(R"({"lines":["a","b"],"empty":{}})")});
+  SketchPage page1{SketchValue::Json(R"({"text":"first","numbers":[1,2.25,-3]})"),
+                   {group, lime},
+                   {{"rotation", SketchValue::Number(90)}}};
+  SketchAnnotation childless = Note(kYellow);
+  childless.empty_children = true;  // "children" present, and empty
+  SketchPage page2{std::nullopt, {childless}, {}};  // no content
+  SketchPage page3{SketchValue(), {}, {}};  // content present, and null
+  return SketchDocument{
+      {{"title", "extras"},
+       {"history", SketchValue::Json(R"([{"saved":"yesterday"}])")}},
+      {page1, page2, page3}};
 }
 
 TEST_F(StandinApiTest, SavingKeepsEverythingItDidNotChange) {
-  Json original = DocumentWithExtras();
+  SketchDocument original = DocumentWithExtras();
   std::string path = WriteDocument(dir_, "extras.xdw", original);
   DwDocument document = Open(path, kOpenForEditing);
   ASSERT_EQ(api_.DwSaveDocument(document, nullptr), kOk);
-  EXPECT_EQ(ReadJson(path).dump(), original.dump())
-      << "same members, same order";
+  EXPECT_EQ(ReadBytes(path), SketchText(original))
+      << "same members, same order, laid out the same";
 
   // Remove the top-level lime note of page 1 and the nested one inside the
   // group; everything else stays.
@@ -586,25 +591,26 @@ TEST_F(StandinApiTest, SavingKeepsEverythingItDidNotChange) {
                                     nullptr),
             kOk);
   ASSERT_EQ(api_.DwSaveDocument(document, nullptr), kOk);
-  Json expected = original;
-  expected["pages"][0]["annotations"].erase(1);
-  expected["pages"][0]["annotations"][0]["children"].erase(0);
-  EXPECT_EQ(ReadJson(path).dump(), expected.dump());
+  SketchDocument expected = original;
+  std::vector<SketchAnnotation>& first_page = expected.pages[0].annotations;
+  first_page.erase(first_page.begin() + 1);
+  first_page[0].children.erase(first_page[0].children.begin());
+  EXPECT_EQ(ReadBytes(path), SketchText(expected));
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"extras.xdw"})
       << "nothing left beside it";
 }
 
 TEST_F(StandinApiTest, ExtractionWritesOnePageWithItsAnnotationsAndExtras) {
-  Json original = DocumentWithExtras();
+  SketchDocument original = DocumentWithExtras();
   DwDocument document =
       Open(WriteDocument(dir_, "extras.xdw", original), kOpenForReading);
   for (std::int32_t page = 1; page <= 3; ++page) {
     SCOPED_TRACE(page);
     std::string target = dir_.File("page" + std::to_string(page) + ".xdw");
     ASSERT_EQ(api_.DwExtractPage(document, page, target.c_str(), nullptr), kOk);
-    Json expected = original;
-    expected["pages"] = Json::array({original["pages"][page - 1]});
-    EXPECT_EQ(ReadJson(target).dump(), expected.dump());
+    SketchDocument expected = original;
+    expected.pages = {original.pages[static_cast<std::size_t>(page - 1)]};
+    EXPECT_EQ(ReadBytes(target), SketchText(expected));
 
     // The new file is a document of its own.
     DwDocument extracted = Open(target, kOpenForReading);
@@ -621,8 +627,8 @@ TEST_F(StandinApiTest, ExtractionReflectsUnsavedChanges) {
             kOk);
   std::string target = dir_.File("out.xdw");
   ASSERT_EQ(api_.DwExtractPage(document, 1, target.c_str(), nullptr), kOk);
-  EXPECT_EQ(ReadJson(target)["pages"][0]["annotations"].size(), 1u);
-  EXPECT_EQ(ReadJson(path)["pages"][0]["annotations"].size(), 2u)
+  EXPECT_EQ(AnnotationsIn(target, 0), 1);
+  EXPECT_EQ(AnnotationsIn(path, 0), 2)
       << "the document's own file is not touched";
 }
 
@@ -661,11 +667,8 @@ TEST_F(StandinApiTest, ClosingDropsUnsavedChanges) {
 }
 
 TEST_F(StandinApiTest, RemovalRenumbersAndTakesChildrenAlong) {
-  Json document = DocumentOf({PageOf({
-      StickyNote(1), StickyNote(2),
-      AnnotationOf(kGroupType, Json::object(),
-                   {StickyNote(31), StickyNote(32)}),
-      StickyNote(4)})});
+  const Sketch document = {
+      {"one", {Note(1), Note(2), Group({Note(31), Note(32)}), Note(4)}}};
   DwDocument doc = Open(WriteDocument(dir_, "r.xdw", document), kOpenForEditing);
   DwAnnotation second = Info(doc, 1, 0, 2).handle;
   DwAnnotation group = Info(doc, 1, 0, 3).handle;
@@ -698,10 +701,10 @@ TEST_F(StandinApiTest, RemovalRenumbersAndTakesChildrenAlong) {
 TEST_F(StandinApiTest, InsertionPlacesTheFirstInsertedPageAtThePosition) {
   std::string inserted = WriteDocument(
       dir_, "insert.xdw",
-      DocumentOf({PageOf({StickyNote(LIME_FILL_COLOR)}, "A"), PageOf({}, "B")}));
+      Sketch{{"A", {LimeNote()}}, {"B", {}}});
   const struct {
     std::int32_t position;
-    std::vector<Json> contents;
+    std::vector<std::string> contents;
   } cases[] = {
       {1, {"A", "B", "one", "two", "three"}},
       {2, {"one", "A", "B", "two", "three"}},
@@ -725,19 +728,18 @@ TEST_F(StandinApiTest, InsertionPlacesTheFirstInsertedPageAtThePosition) {
 }
 
 TEST_F(StandinApiTest, InsertedPagesKeepTheirExtras) {
-  Json extras = DocumentWithExtras();
+  SketchDocument extras = DocumentWithExtras();
   std::string inserted = WriteDocument(dir_, "extras.xdw", extras);
   std::string path = WriteSample();
   DwDocument document = Open(path, kOpenForEditing);
   ASSERT_EQ(api_.DwInsertDocument(document, 4, inserted.c_str(), nullptr), kOk);
   ASSERT_EQ(api_.DwSaveDocument(document, nullptr), kOk);
-  Json saved = ReadJson(path);
-  ASSERT_EQ(saved["pages"].size(), 6u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(saved["pages"][3 + i].dump(), extras["pages"][i].dump()) << i;
-  }
-  EXPECT_FALSE(saved.contains("title"))
-      << "the target keeps its own document-level members";
+  // The target keeps its own document-level members (none), not the
+  // inserted document's.
+  SketchDocument expected{{}, SampleDocument()};
+  expected.pages.insert(expected.pages.end(), extras.pages.begin(),
+                        extras.pages.end());
+  EXPECT_EQ(ReadBytes(path), SketchText(expected));
 }
 
 TEST_F(StandinApiTest, SaveReplacesTheFileInsteadOfWritingIntoIt) {
@@ -754,7 +756,7 @@ TEST_F(StandinApiTest, SaveReplacesTheFileInsteadOfWritingIntoIt) {
             kOk);
   ASSERT_EQ(api_.DwSaveDocument(document, nullptr), kOk);
   EXPECT_EQ(ReadBytes(old_name), before);
-  EXPECT_EQ(ReadJson(path)["pages"][2]["annotations"].size(), 0u);
+  EXPECT_EQ(AnnotationsIn(path, 2), 0);
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u) << "permissions are kept";
@@ -765,7 +767,7 @@ TEST_F(StandinApiTest, SaveReplacesTheFileInsteadOfWritingIntoIt) {
                                     nullptr),
             kOk);
   ASSERT_EQ(api_.DwSaveDocument(document, nullptr), kOk);
-  EXPECT_EQ(ReadJson(path)["pages"][0]["annotations"].size(), 1u);
+  EXPECT_EQ(AnnotationsIn(path, 0), 1);
 }
 
 // Writes to regular files fail beyond a size limit while one of these lives;
@@ -792,12 +794,11 @@ class FileSizeLimit {
 };
 
 TEST_F(StandinApiTest, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
-  std::vector<Json> pages;
+  Sketch pages;
   for (int i = 0; i < 200; ++i) {
-    pages.push_back(PageOf({StickyNote(LIME_FILL_COLOR), StickyNote(kYellow)},
-                           "page " + std::to_string(i)));
+    pages.push_back({"page " + std::to_string(i), {LimeNote(), Note(kYellow)}});
   }
-  std::string path = WriteDocument(dir_, "big.xdw", DocumentOf(pages));
+  std::string path = WriteDocument(dir_, "big.xdw", pages);
   std::optional<std::string> before = ReadBytes(path);
   ASSERT_GT(before->size(), 16384u);
 
@@ -828,7 +829,7 @@ TEST_F(StandinApiTest, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
 
   // Once there is room again, the change is still there to be saved.
   ASSERT_EQ(api_.DwSaveDocument(document, nullptr), kOk);
-  EXPECT_EQ(ReadJson(path)["pages"][0]["annotations"].size(), 1u);
+  EXPECT_EQ(AnnotationsIn(path, 0), 1);
 }
 
 TEST_F(StandinApiTest, CodePage932PathsMeetUtf8FileNames) {
@@ -842,13 +843,13 @@ TEST_F(StandinApiTest, CodePage932PathsMeetUtf8FileNames) {
 
   std::string extracted = dir_.path() + "/" + "抜粋.xdw";
   ASSERT_EQ(api_.DwExtractPage(document, 1, extracted.c_str(), nullptr), kOk);
-  EXPECT_EQ(Contents(dir_.File(u8"抜粋.xdw")), std::vector<Json>{"one"});
+  EXPECT_EQ(Contents(dir_.File(u8"抜粋.xdw")), std::vector<std::string>{"one"});
 
   ASSERT_EQ(api_.DwInsertDocument(document, 4, extracted.c_str(), nullptr),
             kOk);
   ASSERT_EQ(api_.DwSaveDocument(document, nullptr), kOk);
   EXPECT_EQ(Contents(dir_.File(u8"報告書.xdw")),
-            (std::vector<Json>{"one", "two", "three", "one"}));
+            (std::vector<std::string>{"one", "two", "three", "one"}));
   EXPECT_EQ(dir_.Names(),
             (std::vector<std::string>{u8"報告書.xdw", u8"抜粋.xdw"}));
 }

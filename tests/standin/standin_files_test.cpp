@@ -20,8 +20,8 @@ constexpr int kSeconds = 30;
 
 TEST(StandinFilesTest, OnlyRegularFilesAreReadAndNothingBlocks) {
   TempDir dir;
-  const std::string sample = WriteDocument(
-      dir, "sample.xdw", DocumentOf({PageOf({StickyNote(LIME_FILL_COLOR)}, "one")}));
+  const std::string sample =
+      WriteDocument(dir, "sample.xdw", Sketch{{"one", {LimeNote()}}});
   const std::string pipe = dir.File("pipe.xdw");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
   const std::string zero = dir.File("zero.xdw");
@@ -59,7 +59,7 @@ TEST(StandinFilesTest, OnlyRegularFilesAreReadAndNothingBlocks) {
 TEST(StandinFilesTest, TraceThatIsNoRegularFileIsRefusedAtOnce) {
   TempDir dir;
   const std::string sample = WriteDocument(
-      dir, "sample.xdw", DocumentOf({PageOf({StickyNote(LIME_FILL_COLOR)}, "one")}));
+      dir, "sample.xdw", Sketch{{"one", {LimeNote()}}});
   const std::string lonely = dir.File("lonely.fifo");
   const std::string read = dir.File("read.fifo");
   ASSERT_EQ(::mkfifo(lonely.c_str(), 0666), 0);

@@ -21,8 +21,8 @@ constexpr const char* kFaults = "LIMESIFTER_STANDIN_FAULTS";
 constexpr const char* kTrace = "LIMESIFTER_STANDIN_TRACE";
 constexpr int kCannotDropPrivileges = 77;
 
-Json OnePage(const char* content, std::vector<Json> annotations = {}) {
-  return DocumentOf({PageOf(std::move(annotations), content)});
+Sketch OnePage(const char* content, std::vector<SketchAnnotation> annotations = {}) {
+  return {{content, std::move(annotations)}};
 }
 
 std::vector<std::string> Lines(const std::string& path) {
@@ -131,10 +131,8 @@ TEST(StandinHooksTest, FaultListIsReadOnceAtTheFirstCall) {
 
 TEST(StandinHooksTest, TraceHasEveryCallAndTheDocumentsLeftOpen) {
   TempDir dir;
-  std::string a = WriteDocument(
-      dir, "a.xdw", DocumentOf({PageOf({}, "1"), PageOf({}, "2")}));
-  WriteDocument(dir, u8"報告書.xdw",
-                OnePage("j", {StickyNote(LIME_FILL_COLOR)}));
+  std::string a = WriteDocument(dir, "a.xdw", Sketch{{"1", {}}, {"2", {}}});
+  WriteDocument(dir, u8"報告書.xdw", OnePage("j", {LimeNote()}));
   std::string japanese = dir.path() + "/" + "報告書.xdw";  // code page 932
   std::string japanese_utf8 = dir.File(u8"報告書.xdw");
   std::string out = dir.File("out.xdw");
@@ -178,9 +176,7 @@ TEST(StandinHooksTest, TraceShowsWhatEachCallRead) {
   TempDir dir;
   std::string doc = WriteDocument(
       dir, "doc.xdw",
-      OnePage("one", {AnnotationOf(32790, Json::object(),
-                                   {StickyNote(LIME_FILL_COLOR)}),
-                      StickyNote(LIME_FILL_COLOR)}));
+      OnePage("one", {Group({LimeNote()}), LimeNote()}));
   std::string trace = dir.File("trace.log");
   ProbeRun run = RunProbe({"open " + doc + " 1", "colour 1 1 2", "colour 1 1 1",
                            "remove 1 1 1", "count 1 1", "save 1", "close 1"},
@@ -213,7 +209,8 @@ TEST(StandinHooksTest, TraceShowsWhatEachCallRead) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_TRUE(std::regex_match(lines[i], patterns[i])) << lines[i];
   }
-  EXPECT_EQ(ReadJson(doc)["pages"][0]["annotations"].size(), 1u);
+  EXPECT_EQ(ReadDocument(doc),
+            (SketchDocument{{}, OnePage("one", {LimeNote()})}));
 }
 
 // Permissions as a user who is not root (root passes every permission check).
@@ -227,7 +224,7 @@ TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
   std::string locked = dir.File("locked");
   ASSERT_EQ(::mkdir(locked.c_str(), 0777), 0);
   std::string inside = locked + "/doc.xdw";
-  WriteBytes(inside, OnePage("in", {StickyNote(LIME_FILL_COLOR)}).dump());
+  WriteBytes(inside, SketchText(OnePage("in", {LimeNote()})));
   ASSERT_EQ(::chmod(inside.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
   std::optional<std::string> before = ReadBytes(inside);

@@ -1,10 +1,12 @@
-// The stand-in's own JSON reading and writing: the scanner accepts exactly
-// what nlohmann_json accepts (bar the nesting limit), whatever the nesting
-// without recursing, and the printer lays text out as nlohmann_json's dump(2)
-// does while keeping every token as written.
-#include "docuworks/standin/standin_json_scan.h"
+// The stand-in's own JSON reading and writing: the reader (RapidJSON's,
+// narrowed as standin_json_read.h says) accepts what nlohmann_json accepts
+// but for the numbers RapidJSON takes for too large, whatever the nesting
+// without recursing; and the printer lays text out as nlohmann_json's
+// dump(2) does while keeping every token as written.
+#include "docuworks/standin/standin_json.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,17 +19,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Whether the scanner takes `text` as one whole JSON value.
+// Whether the reader takes `text` as one whole JSON value.
 bool Accepts(const std::string& text, int depth = 0, std::string* why = nullptr) {
-  JsonScanner scan(text);
-  std::string_view raw;
-  bool ok = scan.Value(depth, &raw);
-  if (why) *why = scan.error();
-  if (ok && !scan.AtEnd()) {
-    if (why) *why = "text after the value";
-    return false;
-  }
-  return ok;
+  return IsJson(text, depth, why);
 }
 
 std::string Printed(const std::string& text) {
@@ -38,20 +32,23 @@ std::string Printed(const std::string& text) {
   return sink.text;
 }
 
-TEST(StandinJsonScannerTest, AcceptsWhatNlohmannJsonAccepts) {
+TEST(StandinJsonReadingTest, AcceptsWhatNlohmannJsonAccepts) {
   const std::string digits308(308, '9');
   const std::vector<std::string> texts = {
       // Numbers, and where a double ends.
-      "0", "-0", "-0.0", "12", "1.5", "1.5e10", "1E+2", "1e-2", "0.0e999999",
+      "0", "-0", "-0.0", "12", "1.5", "1.5e10", "1E+2", "1e-2",
       "1e-400", "1e308", "1.7976931348623157e308", "1.7976931348623159e308",
       "1.8e308", "-1e309", "1e400", "10e307", "0.1e309", "9223372036854775808",
       "18446744073709551616", digits308, "1" + std::string(308, '0'),
       "2" + std::string(308, '0'), "1" + std::string(400, '0'),
       "01", "1.", ".5", "-", "+1", "1e", "1e+", "0x10", "1.5.5",
+      "0.1e-309", "123e-400", "0.0001e-305", "-1e-400", "0e308", "0.0e308",
       // Strings: escapes, surrogates, UTF-8.
       "\"\"", "\"plain\"", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\u00e9\"",
       "\"\\uD83D\\uDE00\"", "\"\\uD800\"", "\"\\uDC00\"", "\"\\uD800\\u0041\"",
       "\"\\uD800\\\"\"", "\"\\u00\"", "\"\\u00G0\"", "\"\\x\"", "\"tab\there\"",
+      "\"\\uDBFF\\uDFFF\"", "\"\\udc00\\ud800\"", "\"\\u0000\"", "[\"\\uDC00\"]",
+      "{\"\\uDC00\": 1}",
       "\"\x01\"", "\"\x7F\"", "\"\xC3\xA9\"", "\"\xE3\x81\x82\"",
       "\"\xF0\x9F\x98\x80\"", "\"\xC0\x80\"", "\"\xC1\xBF\"", "\"\xE0\x9F\xBF\"",
       "\"\xED\x9F\xBF\"", "\"\xED\xA0\x80\"", "\"\xF0\x8F\xBF\xBF\"",
@@ -75,7 +72,25 @@ TEST(StandinJsonScannerTest, AcceptsWhatNlohmannJsonAccepts) {
   }
 }
 
-TEST(StandinJsonScannerTest, CountsBracketsUpToTheLimitWithoutRecursing) {
+// Where the reader and nlohmann_json part: numbers that RapidJSON's reader
+// takes for too large though they are not (a zero with a large exponent,
+// more than 308 digits before a negative one), which it refuses; and a zero
+// byte after the value, where nlohmann_json takes the text to end.
+TEST(StandinJsonReadingTest, RefusesWhatRapidJsonTakesForTooLargeAndZeroBytes) {
+  const std::string texts[] = {
+      "0.0e999999", "0e400", "[-0.000e312]", "1" + std::string(400, '0') + "e-300",
+      std::string("[1]\0", 4), std::string("{\"a\": 1}\0x", 11),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_TRUE(Json::accept(text));
+    std::string why;
+    EXPECT_FALSE(Accepts(text, 0, &why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST(StandinJsonReadingTest, CountsBracketsUpToTheLimitWithoutRecursing) {
   auto arrays = [](int depth) {
     return std::string(static_cast<std::size_t>(depth), '[') +
            std::string(static_cast<std::size_t>(depth), ']');
@@ -116,15 +131,35 @@ TEST(StandinJsonScannerTest, CountsBracketsUpToTheLimitWithoutRecursing) {
   }
 }
 
-TEST(StandinJsonScannerTest, DecodesStringsAndIntegers) {
-  EXPECT_EQ(DecodeString("\"a\\\"b\\\\c\\/d\\n\""), "a\"b\\c/d\n");
-  EXPECT_EQ(DecodeString("\"\\u00e9\\u3042\\uD83D\\uDE00\""),
+// The members of an object as the library looks them up: names decoded,
+// values as their text.
+class Collected final : public MemberVisitor {
+ public:
+  void Member(std::string_view name, std::string_view value) override {
+    members.emplace_back(std::string(name), std::string(value));
+  }
+  std::vector<std::pair<std::string, std::string>> members;
+};
+
+TEST(StandinJsonReadingTest, DecodesStringsAndIntegers) {
+  EXPECT_EQ(JsonString("\"a\\\"b\\\\c\\/d\\n\""), "a\"b\\c/d\n");
+  EXPECT_EQ(JsonString("\"\\u00e9\\u3042\\uD83D\\uDE00\""),
             "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80");
-  EXPECT_TRUE(StringIs("\"type\"", "type"));
-  EXPECT_TRUE(StringIs("\"\\u0074ype\"", "type")) << "escaped, the same name";
-  EXPECT_FALSE(StringIs("\"Type\"", "type"));
-  EXPECT_FALSE(StringIs("\"\\n\"", "\\n")) << "an escape is not its letters";
-  EXPECT_TRUE(StringIs("\"a\\\\b\"", "a\\b"));
+  EXPECT_EQ(JsonString("\"\\u0000\""), std::string(1, '\0'));
+  EXPECT_EQ(JsonString("12"), std::nullopt);
+  EXPECT_EQ(JsonString("[\"a\"]"), std::nullopt);
+
+  Collected collected;
+  VisitMembers(R"({"type": 1, "\u0074ype": [2, {"x": 3}], "Type" :"\n",)"
+               R"("a\\b":{}, "t":true})",
+               collected);
+  EXPECT_EQ(collected.members,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"type", "1"},
+                {"type", "[2, {\"x\": 3}]"},  // escaped, the same name
+                {"Type", "\"\\n\""},
+                {"a\\b", "{}"},
+                {"t", "true"}}));
 
   const struct {
     const char* raw;
@@ -146,9 +181,25 @@ TEST(StandinJsonScannerTest, DecodesStringsAndIntegers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);
-    std::int64_t value = 77;
-    EXPECT_EQ(IntegerValue(c.raw, &value), c.integer);
-    EXPECT_EQ(value, c.integer ? c.value : 77) << "untouched unless integer";
+    std::optional<std::int64_t> value = JsonInteger(c.raw);
+    EXPECT_EQ(value.has_value(), c.integer);
+    if (c.integer) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+  EXPECT_EQ(IntegerWithin("4294967295", 0, 4294967295LL), 4294967295LL);
+  EXPECT_EQ(IntegerWithin("4294967296", 0, 4294967295LL), std::nullopt);
+  EXPECT_EQ(IntegerWithin("-1", 0, 4294967295LL), std::nullopt);
+}
+
+TEST(StandinJsonReadingTest, QuotesStringsAsJsonWritesThem) {
+  const std::string texts[] = {"", "plain", "quote \" and \\", "\b\f\n\r\t",
+                               std::string("\0\x1F\x7F", 3),
+                               "\xE6\x97\xA5\xE6\x9C\xAC"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(QuotedJson(text), Json(text).dump());
+    EXPECT_EQ(JsonString(QuotedJson(text)), text);
   }
 }
 

@@ -19,8 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "docuworks/standin/standin_format.h"
-#include "docuworks/standin/standin_json_scan.h"
+#include "docuworks/standin/standin_json.h"
 #include "docuworks/standin/standin_memory_files.h"
+#include "docuworks/standin/standin_sketch.h"
 
 namespace limesifter::standin {
 namespace {
@@ -41,28 +42,24 @@ struct Node {
 };
 using Page = std::vector<Node>;
 
-Json NodeJson(const Node& node) {
-  Json json = Json::object();
-  json["type"] = node.children.empty() ? ANNOTATION_TYPE_STICKY_NOTE : kGroupType;
-  json["attributes"] = {{kIdAttribute, node.id}};
-  if (!node.children.empty()) {
-    json["children"] = Json::array();
-    for (const Node& child : node.children) json["children"].push_back(NodeJson(child));
+SketchAnnotation NodeSketch(const Node& node) {
+  SketchAnnotation annotation;
+  annotation.type = node.children.empty() ? ANNOTATION_TYPE_STICKY_NOTE : kGroupType;
+  annotation.attributes.push_back({kIdAttribute, SketchValue::Number(node.id)});
+  for (const Node& child : node.children) {
+    annotation.children.push_back(NodeSketch(child));
   }
-  return json;
+  return annotation;
 }
 
 std::string DocumentText(const std::vector<Page>& pages) {
-  Json document = {{kFormatMember, kFormatVersion}, {"pages", Json::array()}};
-  int number = 0;
+  Sketch sketch;
   for (const Page& page : pages) {
-    Json annotations = Json::array();
-    for (const Node& node : page) annotations.push_back(NodeJson(node));
-    document["pages"].push_back(
-        {{"content", "page " + std::to_string(++number)},
-         {"annotations", annotations}});
+    SketchPage sketch_page{"page " + std::to_string(sketch.size() + 1), {}};
+    for (const Node& node : page) sketch_page.annotations.push_back(NodeSketch(node));
+    sketch.push_back(std::move(sketch_page));
   }
-  return document.dump(2) + "\n";
+  return SketchText(sketch);
 }
 
 // The pages' annotation ids, "[1 4(5 6)][2][]": from the model, and from a
@@ -81,23 +78,26 @@ std::string ShapeOf(const std::vector<Page>& pages) {
   for (const Page& page : pages) shape += "[" + ShapeOf(page) + "]";
   return shape;
 }
-std::string ShapeOfJson(const Json& list) {
+std::string ShapeOfSketch(const std::vector<SketchAnnotation>& list) {
   std::string shape;
-  for (const Json& annotation : list) {
+  for (const SketchAnnotation& annotation : list) {
     if (!shape.empty()) shape += " ";
-    shape += annotation["attributes"][kIdAttribute].dump();
-    if (annotation.contains("children") && !annotation["children"].empty()) {
-      shape += "(" + ShapeOfJson(annotation["children"]) + ")";
+    for (const SketchMember& attribute : annotation.attributes) {
+      if (attribute.name == kIdAttribute) shape += attribute.value.json();
+    }
+    if (!annotation.children.empty()) {
+      shape += "(" + ShapeOfSketch(annotation.children) + ")";
     }
   }
   return shape;
 }
 std::string ShapeOfFile(const std::optional<std::string>& text) {
   if (!text) return "no file";
+  std::optional<Sketch> pages = ReadSketch(*text);
+  if (!pages) return "no document";
   std::string shape;
-  const Json document = Json::parse(*text);
-  for (const Json& page : document["pages"]) {
-    shape += "[" + ShapeOfJson(page["annotations"]) + "]";
+  for (const SketchPage& page : *pages) {
+    shape += "[" + ShapeOfSketch(page.annotations) + "]";
   }
   return shape;
 }

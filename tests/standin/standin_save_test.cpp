@@ -31,9 +31,11 @@ namespace fs = std::filesystem;
 constexpr DwResult kOk = 0;
 constexpr char kKeep[] = "someone else's file\n";
 
-Json TwoPages() {
-  return DocumentOf({PageOf({StickyNote(LIME_FILL_COLOR)}, "one"),
-                     PageOf({}, "two")});
+Sketch TwoPages() { return {{"one", {LimeNote()}}, {"two"}}; }
+
+// The document in the file; an empty one when there is none.
+SketchDocument Read(const std::string& path) {
+  return ReadDocument(path).value_or(SketchDocument{});
 }
 
 // Names ending in ".saving-" and six characters, anywhere below `root`.
@@ -79,7 +81,8 @@ class StandinSaveTest : public ::testing::Test {
     ASSERT_EQ(api_.DwRemoveAnnotation(document_, info.handle, nullptr), kOk);
   }
   std::size_t Markers(const std::string& path) {
-    return ReadJson(path)["pages"][0]["annotations"].size();
+    SketchDocument document = Read(path);
+    return document.pages.empty() ? 0 : document.pages[0].annotations.size();
   }
 
   TempDir dir_;
@@ -188,11 +191,11 @@ TEST_F(StandinSaveTest, ReplacesTheFileItOpenedAndThenTheOneItWrote) {
   DwDocument aliased = Open(dir_.File("alias/out.xdw"));
   ASSERT_EQ(api_.DwInsertDocument(aliased, 1, path_.c_str(), nullptr), kOk);
   EXPECT_EQ(api_.DwSaveDocument(aliased, nullptr), kOk);
-  EXPECT_EQ(ReadJson(path_)["pages"].size(), 4u);
+  EXPECT_EQ(Read(path_).pages.size(), 4u);
   EXPECT_EQ(api_.DwCloseDocument(aliased, nullptr), kOk);
   // The first handle's file is no longer the one at the name.
   EXPECT_EQ(api_.DwSaveDocument(document_, nullptr), kDwFileExists);
-  EXPECT_EQ(ReadJson(path_)["pages"].size(), 4u);
+  EXPECT_EQ(Read(path_).pages.size(), 4u);
 }
 
 // A relative path is taken against the current folder of each call: a save

@@ -109,49 +109,22 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   if (!file) throw std::runtime_error("cannot write " + path);
 }
 
-Json StickyNote(std::uint32_t colour) {
-  return AnnotationOf(ANNOTATION_TYPE_STICKY_NOTE,
-                      {{FILL_COLOR_ATTRIBUTE, colour}});
-}
-
-Json AnnotationOf(std::int32_t type, Json attributes,
-                  std::vector<Json> children) {
-  Json annotation = Json::object();
-  annotation["type"] = type;
-  annotation["attributes"] = std::move(attributes);
-  if (!children.empty()) annotation["children"] = Json(std::move(children));
-  return annotation;
-}
-
-Json PageOf(std::vector<Json> annotations, Json content) {
-  Json page = Json::object();
-  if (!content.is_null()) page["content"] = std::move(content);
-  page["annotations"] = Json::array();
-  for (Json& annotation : annotations) {
-    page["annotations"].push_back(std::move(annotation));
-  }
-  return page;
-}
-
-Json DocumentOf(std::vector<Json> pages) {
-  Json document = Json::object();
-  document["standin-document"] = 1;
-  document["pages"] = Json::array();
-  for (Json& page : pages) document["pages"].push_back(std::move(page));
-  return document;
-}
-
 std::string WriteDocument(const TempDir& dir, const std::string& name,
-                          const Json& document) {
+                          const SketchDocument& document) {
   std::string path = dir.File(name);
-  WriteBytes(path, document.dump(2));
+  WriteBytes(path, SketchText(document));
   return path;
 }
 
-Json ReadJson(const std::string& path) {
+std::string WriteDocument(const TempDir& dir, const std::string& name,
+                          const Sketch& pages) {
+  return WriteDocument(dir, name, SketchDocument{{}, pages});
+}
+
+std::optional<SketchDocument> ReadDocument(const std::string& path) {
   std::optional<std::string> bytes = ReadBytes(path);
-  if (!bytes) return nullptr;
-  return Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+  if (!bytes) return std::nullopt;
+  return ReadSketchDocument(*bytes);
 }
 
 ProbeRun RunProgram(const std::vector<std::string>& argv,

@@ -1,5 +1,6 @@
 // Shared pieces of the stand-in library's tests: a fresh folder per test,
-// small document builders and a way to run calls in a process of their own.
+// documents written from sketches and read back into them, and a way to run
+// calls in a process of their own.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "docuworks/standin/standin_document.h"
+#include "docuworks/standin/standin_sketch.h"
 
 namespace limesifter::standin::testing {
 
@@ -33,17 +34,13 @@ class TempDir {
 std::optional<std::string> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 
-// Builders for small documents.
-Json StickyNote(std::uint32_t colour);
-Json AnnotationOf(std::int32_t type, Json attributes,
-                  std::vector<Json> children = {});
-Json PageOf(std::vector<Json> annotations, Json content = nullptr);
-Json DocumentOf(std::vector<Json> pages);
-// Writes the document to dir/name, returning the path.
+// Writes the document's text (SketchText) to dir/name, returning the path.
 std::string WriteDocument(const TempDir& dir, const std::string& name,
-                          const Json& document);
-// The file parsed as JSON (member order kept); null when it is not JSON.
-Json ReadJson(const std::string& path);
+                          const SketchDocument& document);
+std::string WriteDocument(const TempDir& dir, const std::string& name,
+                          const Sketch& pages);
+// The document in the file; nullopt when there is none or it is none.
+std::optional<SketchDocument> ReadDocument(const std::string& path);
 
 struct ProbeRun {
   int status = -1;  // exit status; -1 when the probe did not exit normally

@@ -40,7 +40,7 @@ std::string Valgrind() {
 TEST(StandinUnloadTest, TheDocumentsLeftOpenAreReportedAndFreed) {
   TempDir dir;
   const std::string document =
-      WriteDocument(dir, "open.xdw", DocumentOf({PageOf({}, "one")}));
+      WriteDocument(dir, "open.xdw", Sketch{{"one", {}}});
   const std::string trace = dir.File("trace.log");
   const std::vector<std::string> probe = {LIMESIFTER_STANDIN_UNLOAD_PROBE,
                                           LIMESIFTER_XDWAPI, document, trace};

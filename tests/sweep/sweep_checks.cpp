@@ -11,7 +11,8 @@ namespace limesifter::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using standin::Json;
+using standin::Sketch;
+using standin::SketchPage;
 
 // The one list of calls whose result the command does not look at, so that
 // their failure brings no message:
@@ -36,13 +37,13 @@ ResultUse UseOf(Operation operation) {
 // Whether `got` is `expected` with none, some or (when `skipping`) any of
 // its pages left out, in order; only a prefix otherwise. Pages compare
 // without their markers when the markers may or may not have been removed.
-bool PagesFit(const std::vector<Json>& got, const std::vector<Json>& expected,
-              bool skipping, bool ignore_markers) {
-  auto same = [&](const Json& a, const Json& b) {
+bool PagesFit(const Sketch& got, const Sketch& expected, bool skipping,
+              bool ignore_markers) {
+  auto same = [&](const SketchPage& a, const SketchPage& b) {
     return ignore_markers ? WithoutMarkers(a) == WithoutMarkers(b) : a == b;
   };
   std::size_t e = 0;
-  for (const Json& page : got) {
+  for (const SketchPage& page : got) {
     if (skipping) {
       while (e < expected.size() && !same(page, expected[e])) ++e;
     }
@@ -52,12 +53,11 @@ bool PagesFit(const std::vector<Json>& got, const std::vector<Json>& expected,
   return true;
 }
 
-std::string Contents(const std::vector<Json>& pages) {
+std::string Contents(const Sketch& pages) {
   std::string text = "[";
-  for (const Json& page : pages) {
+  for (const SketchPage& page : pages) {
     if (text.size() > 1) text += ", ";
-    auto content = page.find("content");
-    text += content == page.end() ? "?" : content->dump();
+    text += page.content ? page.content->json() : "?";
   }
   return text + "]";
 }
@@ -130,7 +130,7 @@ void CheckFiles(const SweepScenario& scenario,
     if (ReadFileBytes(folders.docs / file.name) != file.text) {
       wrong.push_back(file.name + " changed");
     }
-    const std::vector<Json> expected = ExpectedPages(file.text, style);
+    const Sketch expected = ExpectedPages(file.text, style);
     const fs::path output = folders.docs / fs::u8path(OutputName(file.name));
     std::optional<std::string> text = ReadFileBytes(output);
     if (!text) {
@@ -140,20 +140,18 @@ void CheckFiles(const SweepScenario& scenario,
       continue;
     }
     std::string why;
-    if (!standin::ParseDocument(*text, &why)) {
+    const std::optional<Sketch> pages = standin::ReadSketch(*text, &why);
+    if (!pages) {
       wrong.push_back("the output of " + file.name + " is no document: " + why);
       continue;
     }
-    const Json written = Json::parse(*text);
-    const std::vector<Json> pages(written.at("pages").begin(),
-                                  written.at("pages").end());
     const bool fits =
-        fault ? PagesFit(pages, expected,
+        fault ? PagesFit(*pages, expected,
                          UseOf(fault->operation).may_skip_page, removing)
-              : pages == expected;
+              : *pages == expected;
     if (!fits) {
       wrong.push_back("the output of " + file.name + " holds " +
-                      Contents(pages) + ", expected " +
+                      Contents(*pages) + ", expected " +
                       (fault ? "a prefix of " : "") + Contents(expected));
     }
   }

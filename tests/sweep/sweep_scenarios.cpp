@@ -1,5 +1,6 @@
 #include "tests/sweep/sweep_scenarios.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,6 @@ namespace limesifter::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using standin::Json;
 
 constexpr const char* kJapaneseSample = u8"\u5831\u544A\u66F8.xdw";
 
@@ -65,18 +65,6 @@ std::string ThirdMarkIsLast() {
   });
 }
 
-bool IsLimeMarker(const Json& annotation) {
-  auto type = annotation.find("type");
-  auto attributes = annotation.find("attributes");
-  if (type == annotation.end() || !type->is_number_integer() ||
-      *type != ANNOTATION_TYPE_STICKY_NOTE || attributes == annotation.end()) {
-    return false;
-  }
-  auto colour = attributes->find(FILL_COLOR_ATTRIBUTE);
-  return colour != attributes->end() && colour->is_number_integer() &&
-         *colour == LIME_FILL_COLOR;
-}
-
 }  // namespace
 
 std::vector<SweepScenario> ReferenceScenarios() {
@@ -102,26 +90,24 @@ std::string OutputName(const std::string& source_name) {
   return source_name.substr(0, dot) + u8"-\u62BD\u51FA.xdw";
 }
 
-Json WithoutMarkers(Json page) {
-  Json& annotations = page["annotations"];
-  Json kept = Json::array();
-  for (Json& annotation : annotations) {
-    if (!IsLimeMarker(annotation)) kept.push_back(std::move(annotation));
-  }
-  annotations = std::move(kept);
+standin::SketchPage WithoutMarkers(standin::SketchPage page) {
+  std::vector<standin::SketchAnnotation>& annotations = page.annotations;
+  annotations.erase(std::remove_if(annotations.begin(), annotations.end(),
+                                   standin::IsLimeMarker),
+                    annotations.end());
   return page;
 }
 
-std::vector<Json> ExpectedPages(const std::string& source_text,
-                                std::uint32_t style) {
-  std::vector<Json> pages;
-  const Json document = Json::parse(source_text);
-  for (const Json& page : document.at("pages")) {
-    bool marked = false;
-    for (const Json& annotation : page.at("annotations")) {
-      marked = marked || IsLimeMarker(annotation);
+standin::Sketch ExpectedPages(const std::string& source_text,
+                              std::uint32_t style) {
+  standin::Sketch pages;
+  std::optional<standin::Sketch> source = standin::ReadSketch(source_text);
+  if (!source) return pages;
+  for (const standin::SketchPage& page : *source) {
+    if (std::none_of(page.annotations.begin(), page.annotations.end(),
+                     standin::IsLimeMarker)) {
+      continue;
     }
-    if (!marked) continue;
     pages.push_back((style & STYLE_OMIT_MARKERS) != 0 ? WithoutMarkers(page)
                                                       : page);
   }

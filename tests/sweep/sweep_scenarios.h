@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/standin/standin_document.h"
+#include "docuworks/standin/standin_sketch.h"
 
 namespace limesifter::testing {
 
@@ -34,10 +34,10 @@ std::string OutputName(const std::string& source_name);
 // What a clean run writes for a source of this text: every page that bears
 // a top-level lime marker, in order, without those markers when `style`
 // asks for it. Worked out from the file itself, not from a run.
-std::vector<standin::Json> ExpectedPages(const std::string& source_text,
-                                         std::uint32_t style);
+standin::Sketch ExpectedPages(const std::string& source_text,
+                              std::uint32_t style);
 
 // A page without its top-level lime markers.
-standin::Json WithoutMarkers(standin::Json page);
+standin::SketchPage WithoutMarkers(standin::SketchPage page);
 
 }  // namespace limesifter::testing

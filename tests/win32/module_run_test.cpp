@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "docuworks/standin/standin_document.h"
+#include "docuworks/standin/standin_sketch.h"
 #include "extraction/extract_marked_pages.h"
 #include "platform/win32/win32_registry.h"
 #include "core/command_identity.h"
@@ -92,26 +92,16 @@ struct PageLayout {
 };
 
 std::string DocumentText(const std::vector<PageLayout>& pages) {
-  std::string text = "{\"standin-document\": 1, \"pages\": [";
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += "{\"content\": \"page " + std::to_string(i + 1) +
-            "\", \"annotations\": [";
-    std::vector<std::string> notes;
-    for (int m = 0; m < pages[i].lime_markers; ++m) {
-      notes.push_back("{\"type\": 32794, \"attributes\": {\"%FillColor\": " +
-                      std::to_string(LIME_FILL_COLOR) + "}}");
+  standin::Sketch sketch;
+  for (const PageLayout& layout : pages) {
+    standin::SketchPage page{"page " + std::to_string(sketch.size() + 1), {}};
+    for (int m = 0; m < layout.lime_markers; ++m) {
+      page.annotations.push_back(standin::LimeNote());
     }
-    if (pages[i].other_note) {
-      notes.push_back(
-          "{\"type\": 32794, \"attributes\": {\"%FillColor\": 255}}");
-    }
-    for (std::size_t n = 0; n < notes.size(); ++n) {
-      text += (n > 0 ? ", " : "") + notes[n];
-    }
-    text += "]}";
+    if (layout.other_note) page.annotations.push_back(standin::Note(255));
+    sketch.push_back(std::move(page));
   }
-  return text + "]}\n";
+  return standin::SketchText(sketch);
 }
 
 // What a document holds, page by page: its content and how many lime markers
@@ -134,14 +124,14 @@ std::ostream& operator<<(std::ostream& out, const PageSeen& page) {
 std::optional<std::vector<PageSeen>> ReadPages(const std::string& path) {
   std::optional<std::string> bytes = ReadBytes(path);
   if (!bytes) return std::nullopt;
-  std::optional<standin::Document> document = standin::ParseDocument(*bytes);
+  std::optional<standin::Sketch> document = standin::ReadSketch(*bytes);
   if (!document) return std::nullopt;
   std::vector<PageSeen> pages;
-  for (const standin::Page& page : document->pages) {
+  for (const standin::SketchPage& page : *document) {
     PageSeen seen;
-    seen.content = page.members.value("content", std::string());
-    for (const standin::Annotation& note : page.annotations) {
-      if (note.IntegerAttribute("%FillColor") == LIME_FILL_COLOR) {
+    seen.content = page.ContentText();
+    for (const standin::SketchAnnotation& note : page.annotations) {
+      if (note.FillColour() == LIME_FILL_COLOR) {
         ++seen.lime_markers;
       } else {
         ++seen.other_notes;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/host_platform.h"
 #include "host/host_text.h"
 #include "core/command_identity.h"
 
@@ -85,12 +86,14 @@ int RunCommand(const Invocation& call) {
   PluginCommandArgs args{0, command.c_str(), 0,
                          static_cast<std::int32_t>(pointers.size()),
                          pointers.data()};
-  exports.Initialize(0);
   // It answers 1 whatever became of the documents: their failures are the
   // messages the plug-in showed.
-  exports.ExecuteCommand(&args);
-  exports.Finalize(0);
-  return kExitOk;
+  const bool called = WithMessageBoxesAnswered(exports, [&] {
+    exports.Initialize(0);
+    exports.ExecuteCommand(&args);
+    exports.Finalize(0);
+  });
+  return called ? kExitOk : kExitFailed;
 }
 
 namespace {

@@ -13,11 +13,12 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <string>
 #include <vector>
 
 #include "core/ports/document_library.h"
+#include "docuworks/standin/standin_call_lock.h"
 #include "docuworks/standin/standin_faults.h"
 
 namespace limesifter::standin {
@@ -96,7 +97,7 @@ class InstrumentedDocumentLibrary final : public DocumentLibrary {
   std::int32_t PageCount(DwDocument document);
 
   DocumentLibrary& inner_;
-  mutable std::mutex mutex_;
+  mutable CallLock mutex_;
   FaultPlan faults_;
   std::uint64_t counts_[kOperationCount] = {};
   bool recording_ = false;

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "docuworks/standin/standin_call_lock.h"
 #include "docuworks/standin/standin_handles.h"
 #include "docuworks/standin/standin_index.h"
 #include "docuworks/standin/standin_json_scan.h"
@@ -38,7 +39,7 @@ struct StandinDocumentLibrary::State {
   explicit State(DocumentFiles& files) : files(files) {}
 
   DocumentFiles& files;
-  mutable std::mutex mutex;
+  mutable CallLock mutex;
   std::map<DwDocument, OpenDocument> documents;
   DwDocument next_document = 1;
   HandleTable handles{kFirstAnnotationHandle};
@@ -103,7 +104,7 @@ struct StandinDocumentLibrary::State {
   template <typename Body>
   DwResult Call(Body body) noexcept {
     try {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<CallLock> lock(mutex);
       return body();
     } catch (const std::bad_alloc&) {
       return kDwOutOfMemory;
@@ -119,7 +120,7 @@ StandinDocumentLibrary::StandinDocumentLibrary(DocumentFiles& files)
 StandinDocumentLibrary::~StandinDocumentLibrary() = default;
 
 std::size_t StandinDocumentLibrary::OpenDocumentCount() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::lock_guard<CallLock> lock(state_->mutex);
   return state_->documents.size();
 }
 

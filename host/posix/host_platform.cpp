@@ -9,8 +9,14 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-// The native message box already writes to standard error and goes on.
 void PrepareHost() {}
+
+// The native message box already writes to standard error and goes on.
+bool WithMessageBoxesAnswered(const PluginExports&,
+                              const std::function<void()>& calls) {
+  calls();
+  return true;
+}
 
 std::unique_ptr<Registry> OpenProfileStore(std::string* where) {
   // The module's own choice of database, made from the same environment.

@@ -22,9 +22,10 @@ native=(
   valgrind  # the stand-in library's test that nothing is lost at unload
 )
 # GoogleTest and nlohmann_json serve the Windows build as sources and headers.
+# MinGW-w64 of the win32 thread model (see cmake/toolchain-mingw-i686.cmake).
 win32=(
   cmake make
-  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   libgtest-dev nlohmann-json3-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont
 )
@@ -35,7 +36,7 @@ bench=(
 # scripts/release.sh: the Windows module, the guide's page, the archive.
 release=(
   cmake make git
-  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   nlohmann-json3-dev pandoc zip unzip
 )
 

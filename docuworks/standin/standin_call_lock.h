@@ -20,10 +20,13 @@ class CallLock {
   void lock();
   void unlock() noexcept;
 
+  // Room for either platform's lock. (Not alignas(std::max_align_t): the
+  // MinGW headers and GCC's disagree on it, and a class's layout with them.)
   static constexpr std::size_t kStorage = 64;
+  static constexpr std::size_t kAlignment = 8;
 
  private:
-  alignas(std::max_align_t) unsigned char storage_[kStorage];
+  alignas(kAlignment) unsigned char storage_[kStorage];
 };
 
 }  // namespace limesifter::standin

@@ -7,7 +7,7 @@ namespace limesifter::standin {
 namespace {
 
 static_assert(sizeof(std::mutex) <= CallLock::kStorage &&
-              alignof(std::mutex) <= alignof(std::max_align_t));
+              alignof(std::mutex) <= CallLock::kAlignment);
 
 }  // namespace
 

@@ -8,7 +8,7 @@ namespace limesifter::standin {
 namespace {
 
 static_assert(sizeof(SRWLOCK) <= CallLock::kStorage &&
-              alignof(SRWLOCK) <= alignof(std::max_align_t));
+              alignof(SRWLOCK) <= CallLock::kAlignment);
 
 SRWLOCK* Native(unsigned char* storage) {
   return std::launder(reinterpret_cast<SRWLOCK*>(storage));

@@ -13,20 +13,12 @@
 #include "profile/my_data.h"
 #include "resources/resource_ids.h"
 #include "tests/support/win32_scratch_folder.h"
+#include "tests/win32/module_under_test.h"
 
 namespace limesifter::testing {
 namespace {
 
 const char kCommand[] = "LimeSifter07";
-
-std::string BuildFolder() {
-  const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
-  std::string path = dir != nullptr ? dir : ".";
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
 
 struct Search {
   DWORD process;

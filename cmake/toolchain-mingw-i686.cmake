@@ -1,14 +1,18 @@
 # Cross-compiling the 32-bit Windows module with Debian's MinGW-w64 (i686).
-# The posix-threads variant gives the C++ library its threads; everything of
-# the compiler's runtime is linked in, so the module needs nothing beyond
-# Windows' own DLLs and xdwapi.dll. Programs built here run under Wine
-# through scripts/wine-run.
+# The win32 thread model: the runtime's threads are Windows' own, with no
+# threads library linked in. (The posix model links winpthreads, whose TLS
+# slot every load of a DLL takes and no unload gives back: a host that loads
+# and frees the module runs out of slots.) The C++ library then has no
+# std::thread or std::mutex; what needs them uses Windows' primitives.
+# Everything of the compiler's runtime is linked in, so the module needs
+# nothing beyond Windows' own DLLs and xdwapi.dll. Programs built here run
+# under Wine through scripts/wine-run.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(LIMESIFTER_MINGW_TRIPLE i686-w64-mingw32)
-find_program(CMAKE_C_COMPILER NAMES ${LIMESIFTER_MINGW_TRIPLE}-gcc-posix REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${LIMESIFTER_MINGW_TRIPLE}-g++-posix REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${LIMESIFTER_MINGW_TRIPLE}-gcc-win32 REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${LIMESIFTER_MINGW_TRIPLE}-g++-win32 REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${LIMESIFTER_MINGW_TRIPLE}-windres REQUIRED)
 find_program(LIMESIFTER_DLLTOOL NAMES ${LIMESIFTER_MINGW_TRIPLE}-dlltool REQUIRED)
 find_program(LIMESIFTER_OBJDUMP NAMES ${LIMESIFTER_MINGW_TRIPLE}-objdump REQUIRED)
@@ -19,7 +23,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# libgcc, libstdc++ and winpthread go into each module and program. Every
+# libgcc and libstdc++ go into each module and program. Every
 # image is made without a time stamp, so that one source gives one file.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

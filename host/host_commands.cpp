@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/command_identity.h"
+#include "host/host_platform.h"
 #include "host/host_text.h"
 #include "host/run_interruption.h"
 #include "host/run_watch.h"
@@ -90,16 +91,18 @@ int RunCommand(const Invocation& call) {
                          pointers.data()};
   WatchRun(documents);
   RunInterruption interruption(*module);
-  exports.Initialize(0);
   // It answers 1 whatever became of the documents: their failures are the
   // messages the plug-in showed.
-  exports.ExecuteCommand(&args);
-  exports.Finalize(0);
+  const bool called = WithMessageBoxesAnswered(exports, [&] {
+    exports.Initialize(0);
+    exports.ExecuteCommand(&args);
+    exports.Finalize(0);
+  });
   if (int status = interruption.ExitStatus()) {
     std::fprintf(stderr, "limesifter: interrupted\n");
     return status;
   }
-  return FailureShown() ? kExitFailed : kExitOk;
+  return called && !FailureShown() ? kExitOk : kExitFailed;
 }
 
 namespace {

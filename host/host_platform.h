@@ -1,21 +1,30 @@
 // What differs between the host's two builds, apart from loading the module.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ports/registry.h"
+#include "host/plugin_module.h"
 
 namespace limesifter::host {
 
 // The command line as UTF-8 strings, the program's name first.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
-// Called once before any subcommand runs. On Windows, with
-// LIMESIFTER_HOST_NONINTERACTIVE=1, every message box the plug-in opens is
-// written to standard error as "caption: text" and closed with OK.
+// Called once before any subcommand runs.
 void PrepareHost();
+
+// Runs `calls` into the plug-in. On Windows, with
+// LIMESIFTER_HOST_NONINTERACTIVE=1, every message box that the plug-in shows
+// meanwhile is written to standard error as "caption: text" and closed with
+// OK; its options dialog is left alone. Natively the plug-in's boxes write
+// themselves to standard error. False, after saying why, when the boxes
+// cannot be answered: nothing is called then.
+bool WithMessageBoxesAnswered(const PluginExports& plugin,
+                              const std::function<void()>& calls);
 
 // The profile store the plug-in works on, for the host's own look at it;
 // `where` names it in messages.

@@ -1,17 +1,15 @@
 #include "host/run_watch.h"
 
-#include <mutex>
-
 namespace limesifter::host {
 namespace {
 
 constexpr char kDone[] = "Done.";
 constexpr char kNoProfile[] = "Error: failed to get mydata for ";
 
-// One run at a time; the observers may be called from another thread than
-// the one that started the run (a message-box watcher).
+// One run at a time. Every observer is called on the thread of the run:
+// the plug-in's calls run to completion there, its message boxes (and the
+// Windows host's hook that reads them) and the library's calls with them.
 struct Watch {
-  std::mutex mutex;
   std::vector<WatchedDocument> documents;
   std::size_t next = 0;         // the first document not opened yet
   const WatchedDocument* current = nullptr;
@@ -31,7 +29,6 @@ bool IsFailureMessage(const std::string& utf8_text) {
 
 void WatchRun(const std::vector<WatchedDocument>& documents) {
   Watch& watch = TheWatch();
-  std::lock_guard<std::mutex> lock(watch.mutex);
   watch.documents = documents;
   watch.next = 0;
   watch.current = nullptr;
@@ -40,7 +37,6 @@ void WatchRun(const std::vector<WatchedDocument>& documents) {
 
 void NoteDocumentOpened(const std::string& plugin_path) {
   Watch& watch = TheWatch();
-  std::lock_guard<std::mutex> lock(watch.mutex);
   for (std::size_t i = watch.next; i < watch.documents.size(); ++i) {
     if (watch.documents[i].plugin_path == plugin_path) {
       watch.current = &watch.documents[i];
@@ -53,21 +49,18 @@ void NoteDocumentOpened(const std::string& plugin_path) {
 void NoteMessage(const std::string& utf8_text) {
   if (!IsFailureMessage(utf8_text)) return;
   Watch& watch = TheWatch();
-  std::lock_guard<std::mutex> lock(watch.mutex);
   watch.failure_shown = true;
 }
 
 std::string MessageLinePrefix(const std::string& utf8_text) {
   if (!IsFailureMessage(utf8_text)) return std::string();
   Watch& watch = TheWatch();
-  std::lock_guard<std::mutex> lock(watch.mutex);
   return watch.current != nullptr ? watch.current->shown_name + ": "
                                   : std::string();
 }
 
 bool FailureShown() {
   Watch& watch = TheWatch();
-  std::lock_guard<std::mutex> lock(watch.mutex);
   return watch.failure_shown;
 }
 

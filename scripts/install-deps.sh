@@ -24,9 +24,10 @@ native=(
   python3-pil fonts-ipafont  # the guide's pictures (docs/ja/make_pictures.py)
 )
 # GoogleTest and RapidJSON serve the Windows build as sources and headers.
+# MinGW-w64 of the win32 thread model (see cmake/toolchain-mingw-i686.cmake).
 win32=(
   cmake ninja-build make
-  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   libgtest-dev rapidjson-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont python3
   # Wine's Marlett draws the caption buttons (scripts/wine-run puts it into
@@ -44,7 +45,7 @@ bench=(
 # signature (openssl opens the certificate and key first).
 release=(
   cmake make git
-  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   rapidjson-dev pandoc zip unzip python3
   osslsigncode openssl
 )

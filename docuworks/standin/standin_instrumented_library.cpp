@@ -47,17 +47,17 @@ void InstrumentedDocumentLibrary::RaiseDuring(Operation operation, int signal) {
 }
 
 void InstrumentedDocumentLibrary::SetFaults(FaultPlan plan) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CallLock> lock(mutex_);
   faults_ = std::move(plan);
 }
 
 void InstrumentedDocumentLibrary::RecordCalls(bool on) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CallLock> lock(mutex_);
   recording_ = on;
 }
 
 void InstrumentedDocumentLibrary::TraceTo(std::string native_path) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CallLock> lock(mutex_);
   trace_path_ = std::move(native_path);
   trace_failed_ = false;
 }
@@ -80,13 +80,13 @@ void InstrumentedDocumentLibrary::ConfigureFromEnvironment() {
 }
 
 std::uint64_t InstrumentedDocumentLibrary::CallCount(Operation operation) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CallLock> lock(mutex_);
   return counts_[static_cast<int>(operation)];
 }
 
 std::vector<CallRecord> InstrumentedDocumentLibrary::Calls(
     std::vector<Operation> operations) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CallLock> lock(mutex_);
   std::vector<CallRecord> calls;
   for (const CallRecord& call : calls_) {
     if (operations.empty() ||
@@ -99,7 +99,7 @@ std::vector<CallRecord> InstrumentedDocumentLibrary::Calls(
 }
 
 std::vector<OpenRecord> InstrumentedDocumentLibrary::OpenDocuments() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CallLock> lock(mutex_);
   std::vector<OpenRecord> open;
   for (const auto& [document, path] : open_) open.push_back({document, path});
   return open;
@@ -107,7 +107,7 @@ std::vector<OpenRecord> InstrumentedDocumentLibrary::OpenDocuments() const {
 
 void InstrumentedDocumentLibrary::TraceOpenDocuments() {
   try {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CallLock> lock(mutex_);
     if (trace_path_.empty()) return;
     for (const auto& [document, path] : open_) {
       TraceLine(Number("open-at-exit doc", document) + " path=" +
@@ -141,7 +141,7 @@ DwResult InstrumentedDocumentLibrary::Perform(Operation operation,
                                               Arguments arguments, Body body,
                                               Outputs outputs) noexcept {
   try {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CallLock> lock(mutex_);
     std::uint64_t call = ++counts_[static_cast<int>(operation)];
     const int signal = faults_.empty() ? 0 : faults_.SignalFor(operation, call);
     if (signal != 0) RaiseDuring(operation, signal);

@@ -13,11 +13,12 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <string>
 #include <vector>
 
 #include "core/ports/document_library.h"
+#include "docuworks/standin/standin_call_lock.h"
 #include "docuworks/standin/standin_cancellation.h"
 #include "docuworks/standin/standin_faults.h"
 
@@ -103,7 +104,7 @@ class InstrumentedDocumentLibrary final : public DocumentLibrary {
 
   DocumentLibrary& inner_;
   Cancellation* cancellation_;
-  mutable std::mutex mutex_;
+  mutable CallLock mutex_;
   FaultPlan faults_;
   std::uint64_t counts_[kOperationCount] = {};
   bool recording_ = false;

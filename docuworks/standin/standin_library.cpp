@@ -3,12 +3,13 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "docuworks/standin/standin_call_lock.h"
 #include "docuworks/standin/standin_handles.h"
 #include "docuworks/standin/standin_index.h"
 #include "docuworks/standin/standin_json.h"
@@ -41,7 +42,7 @@ struct StandinDocumentLibrary::State {
 
   DocumentFiles& files;
   const Cancellation* cancellation;
-  mutable std::mutex mutex;
+  mutable CallLock mutex;
   std::map<DwDocument, OpenDocument> documents;
   DwDocument next_document = 1;
   HandleTable handles{kFirstAnnotationHandle};
@@ -116,7 +117,7 @@ struct StandinDocumentLibrary::State {
   DwResult Call(Body body,
                 WhenCancelled when = WhenCancelled::kRefuse) noexcept {
     try {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<CallLock> lock(mutex);
       if (when == WhenCancelled::kRefuse && Cancelled()) return kDwCancelled;
       return body();
     } catch (const std::bad_alloc&) {
@@ -134,7 +135,7 @@ StandinDocumentLibrary::StandinDocumentLibrary(
 StandinDocumentLibrary::~StandinDocumentLibrary() = default;
 
 std::size_t StandinDocumentLibrary::OpenDocumentCount() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::lock_guard<CallLock> lock(state_->mutex);
   return state_->documents.size();
 }
 

@@ -15,6 +15,13 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 // to it then fail, and the run goes on to its end and its own status.
 void PrepareHost() { signal(SIGPIPE, SIG_IGN); }
 
+// The native message box already writes to standard error and goes on.
+bool WithMessageBoxesAnswered(const PluginExports&,
+                              const std::function<void()>& calls) {
+  calls();
+  return true;
+}
+
 std::unique_ptr<Registry> OpenProfileStore(std::string* where) {
   // The module's own choice of database, made from the same environment.
   const std::string path = posix::SqliteRegistry::DefaultPath();

@@ -3,14 +3,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "host/host_platform.h"
 #include "host/host_text.h"
+#include "host/run_watch.h"
+#include "host/win32/message_box_hook.h"
 #include "platform/win32/win32_registry.h"
 
 namespace limesifter::host {
@@ -27,57 +27,38 @@ std::string Utf8FromWide(const wchar_t* wide) {
   return utf8;
 }
 
-std::string WindowText(HWND window) {
-  char text[4096];
-  int n = GetWindowTextA(window, text, sizeof text);
-  return FromPluginText(std::string(text, n > 0 ? n : 0));
+bool NonInteractive() {
+  const char* mode = std::getenv("LIMESIFTER_HOST_NONINTERACTIVE");
+  return mode != nullptr && std::strcmp(mode, "1") == 0;
 }
 
-// A message box is a visible dialog whose text is the static control 0xFFFF.
-BOOL CALLBACK FindMessageBox(HWND window, LPARAM found) {
-  char class_name[16] = {};
-  GetClassNameA(window, class_name, sizeof class_name);
-  if (std::strcmp(class_name, "#32770") == 0 && IsWindowVisible(window) &&
-      GetDlgItem(window, 0xFFFF) != nullptr) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
+// The module that holds the plug-in's functions, and with them the options
+// dialog's template.
+HINSTANCE PluginInstance(const PluginExports& plugin) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCSTR>(plugin.ExecuteCommand),
+                          &module)) {
+    return nullptr;
   }
-  return TRUE;
+  return module;
 }
 
-// Watches the thread that the plug-in shows its boxes on, writes each box as
-// "caption: text" and closes it with OK. It looks for the boxes rather than
-// waiting for their activation, which another program's window may take.
-void RecordMessageBoxes(DWORD thread, const std::atomic<bool>* stop) {
-  while (!*stop) {
-    HWND box = nullptr;
-    EnumThreadWindows(thread, FindMessageBox, reinterpret_cast<LPARAM>(&box));
-    if (box == nullptr) {
-      Sleep(5);
-      continue;
-    }
-    std::string line =
-        WindowText(box) + ": " + WindowText(GetDlgItem(box, 0xFFFF)) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    // The next box may get the same handle: wait for this one to go.
-    while (!*stop && IsWindow(box) && IsWindowVisible(box)) Sleep(5);
-  }
-}
+// What a box says, for the run's exit status.
+void NoteBox(HWND box) { NoteMessage(FromPluginText(MessageBoxHook::Text(box))); }
 
-// The watcher ends before the process does, so that no thread is cut off
-// inside a window call while the process exits.
-struct MessageBoxWatcher {
-  std::atomic<bool> stop{false};
-  std::thread thread;
-  ~MessageBoxWatcher() {
-    if (!thread.joinable()) return;
-    stop = true;
-    thread.join();
-  }
-};
-MessageBoxWatcher message_box_watcher;
+// The box as a line on standard error, after the document it belongs to
+// when it tells of a failure, as the native host writes it.
+void WriteBox(HWND box) {
+  const std::string text = FromPluginText(MessageBoxHook::Text(box));
+  NoteMessage(text);
+  const std::string line = MessageLinePrefix(text) +
+                           FromPluginText(MessageBoxHook::Caption(box)) +
+                           ": " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -94,12 +75,25 @@ void PrepareHost() {
   // UTF-8 bytes and "\n" go out as they are.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  const char* mode = std::getenv("LIMESIFTER_HOST_NONINTERACTIVE");
-  if (mode != nullptr && std::strcmp(mode, "1") == 0) {
-    // The plug-in shows its boxes on this thread.
-    message_box_watcher.thread = std::thread(
-        RecordMessageBoxes, GetCurrentThreadId(), &message_box_watcher.stop);
+}
+
+// The plug-in shows its boxes on this thread, inside the calls: the hook
+// reads them there, and goes when they return. Interactively the boxes wait
+// for the user; the hook only reads them, for the run's exit status.
+bool WithMessageBoxesAnswered(const PluginExports& plugin,
+                              const std::function<void()>& calls) {
+  const bool answer = NonInteractive();
+  MessageBoxHook hook(PluginInstance(plugin), answer ? WriteBox : NoteBox,
+                      answer ? MessageBoxHook::Answer::kPressOk
+                             : MessageBoxHook::Answer::kLeaveToTheUser);
+  if (answer && !hook.Hooked()) {
+    // Its boxes would wait for a user who is not there.
+    std::fprintf(stderr, "limesifter: cannot hook the plug-in's message "
+                         "boxes\n");
+    return false;
   }
+  calls();
+  return true;
 }
 
 std::unique_ptr<Registry> OpenProfileStore(std::string* where) {

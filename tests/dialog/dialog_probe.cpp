@@ -11,8 +11,6 @@
 // --close-after MS (Windows): the dialog gets WM_CLOSE after MS
 // milliseconds, time enough to take a picture of it.
 #ifdef _WIN32
-#include <thread>
-
 #include "platform/win32/win32_dialog.h"
 #include "platform/win32/win32_module_resources.h"
 #include "platform/win32/windows_api.h"
@@ -35,6 +33,14 @@ namespace {
 
 volatile std::sig_atomic_t g_caught = 0;
 extern "C" void Catch(int signal) { g_caught = signal; }
+
+#ifdef _WIN32
+void CALLBACK CloseDialog(HWND, UINT, UINT_PTR, DWORD) {
+  if (HWND dialog = ::FindWindowA("#32770", "LimeSifter ver. 1.2.1")) {
+    ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+  }
+}
+#endif
 
 bool WriteFile(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "w");
@@ -74,14 +80,10 @@ int main(int argc, char** argv) {
     WriteFile(answer_file + ".pid",
               std::to_string(::GetCurrentProcessId()) + "\n");
   }
-  std::thread closer;
+  // A timer of this thread: the dialog's message loop runs it.
+  UINT_PTR closer = 0;
   if (close_after >= 0) {
-    closer = std::thread([close_after] {
-      ::Sleep(static_cast<DWORD>(close_after));
-      if (HWND dialog = ::FindWindowA("#32770", "LimeSifter ver. 1.2.1")) {
-        ::PostMessageA(dialog, WM_CLOSE, 0, 0);
-      }
-    });
+    closer = ::SetTimer(nullptr, 0, static_cast<UINT>(close_after), CloseDialog);
   }
 #else
   (void)close_after;  // a terminal dialog is closed by its keys
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
   dialog.m_bOmitMarkers = std::atoi(argv[1]);
   const int answer = dialog.DoModal();
 #ifdef _WIN32
-  if (closer.joinable()) closer.join();
+  if (closer != 0) ::KillTimer(nullptr, closer);
 #endif
 
   std::string line = "answer=" + std::to_string(answer) +

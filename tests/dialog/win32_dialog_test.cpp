@@ -3,10 +3,8 @@
 // sits in DoModal. Needs a display.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/win32/win32_dialog.h"
@@ -14,6 +12,8 @@
 #include "platform/win32/win32_module_resources.h"
 #include "profile/options_dialog.h"
 #include "resources/resource_ids.h"
+#include "tests/support/win32_message_boxes.h"
+#include "tests/support/win32_thread.h"
 
 namespace limesifter::win32 {
 namespace {
@@ -45,7 +45,7 @@ struct Driver {
   static bool WaitFor(const std::function<bool()>& condition) {
     for (int i = 0; i < 500; ++i) {
       if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ::Sleep(10);
     }
     return false;
   }
@@ -224,9 +224,10 @@ TEST_F(Win32DialogTest, UserSessions) {
     dialog.m_bOmitMarkers = c.member;
     Driver driver;
     driver.ui_thread = ::GetCurrentThreadId();
-    std::thread thread([&driver, &c] { driver.Run(c.steps); });
+    testing::Win32Thread thread([&driver, &c] { driver.Run(c.steps); });
+    ASSERT_TRUE(thread.Started());
     const std::int32_t answer = dialog.DoModal();
-    thread.join();
+    thread.Join();
     for (const std::string& failure : driver.failures) {
       ADD_FAILURE() << c.name << ": " << failure;
     }
@@ -258,6 +259,45 @@ TEST_F(Win32DialogTest, NoDialogLeavesTheMember) {
       EXPECT_EQ(dialog.m_bOmitMarkers, member) << c.name;
     }
   }
+}
+
+// What the timer of the next test does and sees, on the dialog's thread.
+struct BoxWhileTheDialogIsUp {
+  HWND dialog = nullptr;
+  int box_answer = 0;
+};
+BoxWhileTheDialogIsUp g_box_while_up;
+
+// Shows a message box over the options dialog, then cancels the dialog.
+void CALLBACK ShowBoxOverTheDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  HWND dialog = ::FindWindowA("#32770", "LimeSifter ver. 1.2.1");
+  g_box_while_up.dialog = dialog;
+  g_box_while_up.box_answer =
+      ::MessageBoxA(dialog, "shown while the dialog is up", "LimeSifter",
+                    MB_OK | MB_ICONEXCLAMATION);
+  if (dialog != nullptr) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The hook that answers message boxes (the host's, in its non-interactive
+// mode, and the tests') takes the box shown over the options dialog, and
+// leaves the dialog, a dialog of the same class with static texts of the
+// same id, to its user.
+TEST_F(Win32DialogTest, TheMessageBoxHookAnswersTheBoxNotTheDialog) {
+  g_box_while_up = {};
+  testing::MessageBoxLog boxes(::GetModuleHandleA(nullptr));
+  ASSERT_TRUE(boxes.Hooked());
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, ShowBoxOverTheDialog);
+  ASSERT_NE(timer, 0u);
+  Win32Dialogs dialogs(module);
+  OptionsDialog dialog(dialogs);
+  dialog.m_bOmitMarkers = 0;
+  EXPECT_EQ(dialog.DoModal(), kDialogCancel) << "the dialog was answered";
+  ::KillTimer(nullptr, timer);  // gone already, unless there was no dialog
+  EXPECT_NE(g_box_while_up.dialog, nullptr) << "the timer found no dialog";
+  EXPECT_EQ(g_box_while_up.box_answer, IDOK);
+  EXPECT_EQ(boxes.Lines(),
+            std::vector<std::string>{"LimeSifter: shown while the dialog is up"});
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 #include "core/command_identity.h"
 #include "core/ports/document_library.h"
-#include "docuworks/standin/standin_document.h"
+#include "docuworks/standin/standin_sketch.h"
 #include "platform/win32/win32_registry.h"
 #include "profile/my_data.h"
 #include "tests/support/win32_scratch_folder.h"
@@ -33,18 +33,14 @@ constexpr DWORD kRoundLimitMilliseconds = 60000;  // against a hang only
 bool Marked(int page) { return page % 3 != 0; }
 
 std::string DocumentText() {
-  std::string text = "{\"standin-document\": 1, \"pages\": [";
+  standin::Sketch pages;
   for (int page = 1; page <= kPages; ++page) {
-    if (page > 1) text += ", ";
-    text += "{\"content\": \"page " + std::to_string(page) +
-            "\", \"annotations\": [";
-    if (Marked(page)) {
-      text += "{\"type\": 32794, \"attributes\": {\"%FillColor\": " +
-              std::to_string(LIME_FILL_COLOR) + "}}";
-    }
-    text += "]}";
+    pages.push_back({"page " + std::to_string(page),
+                     Marked(page) ? std::vector<standin::SketchAnnotation>{
+                                        standin::LimeNote()}
+                                  : std::vector<standin::SketchAnnotation>{}});
   }
-  return text + "]}\n";
+  return standin::SketchText(pages);
 }
 
 std::vector<std::string> MarkedContents() {
@@ -59,11 +55,11 @@ std::vector<std::string> MarkedContents() {
 std::optional<std::vector<std::string>> Contents(const std::string& path) {
   std::optional<std::string> bytes = ReadBytes(path);
   if (!bytes) return std::nullopt;
-  std::optional<standin::Document> document = standin::ParseDocument(*bytes);
-  if (!document) return std::nullopt;
+  std::optional<standin::Sketch> pages = standin::ReadSketch(*bytes);
+  if (!pages) return std::nullopt;
   std::vector<std::string> contents;
-  for (const standin::Page& page : document->pages) {
-    contents.push_back(page.members.value("content", std::string()));
+  for (const standin::SketchPage& page : *pages) {
+    contents.push_back(page.ContentText());
   }
   return contents;
 }

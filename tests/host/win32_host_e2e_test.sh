@@ -35,26 +35,29 @@ markers() { host show "$1" | grep -c '\[lime marker\]'; }
 host sample docs >/dev/null
 for slot in 00 01 02 03 04 05 06 07 08 09; do reg delete "$key\\LimeSifter$slot" /f; done
 
-# Without a profile: reported first, then each document's messages.
-got=$(host run docs/marked.xdw docs/not-a-document.xdw docs/missing.xdw docs/報告書.xdw 2>&1)
+# Without a profile: reported first, then each document's messages, each
+# failure after the document it belongs to; a failure fails the run.
+got=$(host run docs/marked.xdw docs/not-a-document.xdw docs/missing.xdw docs/報告書.xdw 2>&1; echo "status=$?")
 check run-messages same "$got" "LimeSifter: Error: failed to get mydata for ライムシフター
-LimeSifter: 指定されたファイルは正しいフォーマットではありません。
-LimeSifter: Unexpected error: 選択された文書を開けませんでした。
-LimeSifter: 指定されたファイルが見つかりません。
-LimeSifter: Unexpected error: 選択された文書を開けませんでした。
-LimeSifter: Done."
+docs/not-a-document.xdw: LimeSifter: 指定されたファイルは正しいフォーマットではありません。
+docs/not-a-document.xdw: LimeSifter: Unexpected error: 選択された文書を開けませんでした。
+docs/missing.xdw: LimeSifter: 指定されたファイルが見つかりません。
+docs/missing.xdw: LimeSifter: Unexpected error: 選択された文書を開けませんでした。
+LimeSifter: Done.
+status=1"
 check run-keeps-markers same "$(markers docs/marked-抽出.xdw)" 4
 check run-japanese-name test -f "$work/docs/報告書-抽出.xdw"
 
 # An existing output is left alone.
 got=$(host run docs/marked.xdw 2>&1 | sed -n 2p)
-check existing-output same "$got" "LimeSifter: 指定されたファイルはすでに存在します。"
+check existing-output same "$got" "docs/marked.xdw: LimeSifter: 指定されたファイルはすでに存在します。"
 
 # A profile with the omit bit, written into Wine's registry.
 reg add "$key\\LimeSifter03" /v style /t REG_DWORD /d 1 /f
 rm -f "$work/docs/marked-抽出.xdw"
-got=$(host run --command LimeSifter03 docs/marked.xdw 2>&1)
-check profile-read same "$got" "LimeSifter: Done."
+got=$(host run --command LimeSifter03 docs/marked.xdw 2>&1; echo "status=$?")
+check profile-read same "$got" "LimeSifter: Done.
+status=0"
 check profile-omits-markers same "$(markers docs/marked-抽出.xdw)" 0
 
 # Clones: the lowest free slot, its own profile, released again.

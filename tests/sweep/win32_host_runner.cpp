@@ -113,6 +113,7 @@ RunOutcome HostRunner::Run(const SweepScenario& scenario,
   }
 
   RunOutcome outcome;
+  DWORD status = 0;
   {
     ChildEnvironment environment;
     environment.Set("TMP", folders.tmp.string());
@@ -145,15 +146,16 @@ RunOutcome HostRunner::Run(const SweepScenario& scenario,
       ::WaitForSingleObject(process.hProcess, INFINITE);
       outcome.abnormal = "timed out";
     }
-    DWORD status = 0;
     ::GetExitCodeProcess(process.hProcess, &status);
-    if (outcome.abnormal.empty() && status != 0) {
-      outcome.abnormal = "exit " + std::to_string(status);
-    }
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
   }
   ReadMessageLines(ReadFileBytes(err).value_or(""), Cp932FromUtf8, outcome);
+  // The status the messages call for: 1 after a failure message.
+  if (outcome.abnormal.empty() &&
+      status != static_cast<DWORD>(ExpectedExitStatus(outcome))) {
+    outcome.abnormal = "exit " + std::to_string(status);
+  }
   ReadTrace(ReadFileBytes(trace).value_or(""), outcome);
   CheckFaultListSufficed(fault, outcome);
   return outcome;

@@ -1,7 +1,8 @@
 // The built module's file: a 32-bit DLL that exports exactly the host's
 // functions under their decorated names, imports the document library by
-// ordinal alone and needs no DLL beyond Windows' own; and the stand-in
-// library that answers to those ordinals.
+// ordinal alone and needs no DLL beyond Windows' own; the stand-in library
+// that answers to those ordinals; and of both, that a TLS slot they take
+// can be given back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,6 +141,26 @@ TEST(StandInLibraryImageTest, ExportsTheTenByOrdinalAlone) {
   EXPECT_EQ(ordinals, kLibraryOrdinals);
   for (const PeImport& import : image->Imports()) {
     EXPECT_EQ(kSystemDlls.count(Lower(import.dll)), 1u) << import.dll;
+  }
+}
+
+// A host may load and free both DLLs again and again: a TLS slot that one
+// takes it must give back, so TlsAlloc comes only with TlsFree.
+TEST(DllImageTest, TakesTlsSlotsOnlyWithTlsFree) {
+  for (const std::string& path : {ModulePath(), StandInLibraryPath()}) {
+    SCOPED_TRACE(path);
+    std::string error;
+    std::optional<PeImage> image = PeImage::Read(path, &error);
+    ASSERT_TRUE(image.has_value()) << error;
+    std::set<std::string> kernel32;
+    for (const PeImport& import : image->Imports()) {
+      if (Lower(import.dll) != "kernel32.dll") continue;
+      kernel32.insert(import.names.begin(), import.names.end());
+    }
+    ASSERT_FALSE(kernel32.empty()) << "no import of kernel32.dll read";
+    if (kernel32.count("TlsAlloc") == 1) {
+      EXPECT_EQ(kernel32.count("TlsFree"), 1u) << "TlsAlloc without TlsFree";
+    }
   }
 }
 

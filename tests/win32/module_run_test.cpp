@@ -1,15 +1,13 @@
 // Whole runs of the built module under Windows: the host's call goes to
 // LimeSifter.dll, which reads its profile from the registry, works on
 // stand-in documents through xdwapi.dll (by ordinal) and reports in message
-// boxes, which another thread reads and closes as a user would.
+// boxes, which a hook on the test's thread reads and closes as a user would.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "docuworks/standin/standin_sketch.h"
@@ -18,71 +16,14 @@
 #include "core/command_identity.h"
 #include "plugin/plugin_command_args.h"
 #include "profile/my_data.h"
-#include "tests/win32/module_under_test.h"
+#include "tests/support/win32_message_boxes.h"
 #include "tests/support/win32_scratch_folder.h"
+#include "tests/win32/module_under_test.h"
 
 namespace limesifter::testing {
 namespace {
 
 using ExecuteFunction = std::int32_t(__stdcall*)(const PluginCommandArgs*);
-
-std::string WindowText(HWND window) {
-  char text[2048];
-  int length = ::GetWindowTextA(window, text, sizeof text);
-  return std::string(text, length > 0 ? length : 0);
-}
-
-BOOL CALLBACK FindMessageBox(HWND window, LPARAM param) {
-  char class_name[16] = {};
-  ::GetClassNameA(window, class_name, sizeof class_name);
-  if (std::string(class_name) == "#32770" && ::IsWindowVisible(window) &&
-      ::GetDlgItem(window, 0xFFFF) != nullptr) {
-    *reinterpret_cast<HWND*>(param) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// Reads every message box that the given thread shows, "caption: text", and
-// closes it with OK, one after the other, until stopped. It watches rather
-// than waits for the box to be activated: another test's window may hold the
-// foreground.
-class BoxReader {
- public:
-  explicit BoxReader(DWORD thread)
-      : watcher_([this, thread] { Watch(thread); }) {}
-  ~BoxReader() { Stop(); }
-  std::vector<std::string> Stop() {
-    stop_ = true;
-    if (watcher_.joinable()) watcher_.join();
-    return boxes_;
-  }
-
- private:
-  void Watch(DWORD thread) {
-    while (!stop_) {
-      HWND box = nullptr;
-      ::EnumThreadWindows(thread, FindMessageBox,
-                          reinterpret_cast<LPARAM>(&box));
-      if (box == nullptr) {
-        ::Sleep(5);
-        continue;
-      }
-      boxes_.push_back(WindowText(box) + ": " +
-                       WindowText(::GetDlgItem(box, 0xFFFF)));
-      ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      // The next box may get the same handle: wait for this one to go.
-      for (int i = 0; i < 2000 && ::IsWindow(box) && ::IsWindowVisible(box);
-           ++i) {
-        ::Sleep(5);
-      }
-    }
-  }
-
-  std::atomic<bool> stop_{false};
-  std::vector<std::string> boxes_;
-  std::thread watcher_;
-};
 
 // A stand-in document: one entry per page, the page's lime markers (top-level
 // lime sticky notes) first, then other annotations that mark nothing.
@@ -197,9 +138,10 @@ class ModuleRunTest : public ::testing::Test {
     args.commandName = command.c_str();
     args.fileCount = static_cast<std::int32_t>(pointers.size());
     args.filePaths = pointers.data();
-    BoxReader reader(::GetCurrentThreadId());
+    MessageBoxLog boxes(module->get());
+    EXPECT_TRUE(boxes.Hooked());
     EXPECT_EQ(execute(&args), 1);
-    return reader.Stop();
+    return boxes.Lines();
   }
 
   ScratchFolder docs;

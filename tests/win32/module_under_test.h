@@ -27,12 +27,13 @@ inline std::string StandInLibraryPath() {
   return BuildFolder() + "\\xdwapi.dll";
 }
 
-// The module loaded as a host loads it: its own folder is searched for the
-// DLLs it imports. Freed when the object goes.
+// The module (or another DLL of the build) loaded as a host loads it: its
+// own folder is searched for the DLLs it imports. Freed when the object
+// goes.
 class LoadedModule {
  public:
-  LoadedModule()
-      : module_(::LoadLibraryExA(ModulePath().c_str(), nullptr,
+  explicit LoadedModule(const std::string& path = ModulePath())
+      : module_(::LoadLibraryExA(path.c_str(), nullptr,
                                  LOAD_WITH_ALTERED_SEARCH_PATH)) {}
   ~LoadedModule() {
     if (module_ != nullptr) ::FreeLibrary(module_);

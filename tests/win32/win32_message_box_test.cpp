@@ -1,16 +1,14 @@
 // The message box on a real display: caption, text, the exclamation icon,
-// one OK button, and its owner. A watcher thread reads the box and presses
-// OK, as a user would.
+// one OK button, and its owner. A hook on the test's thread reads the box
+// and presses OK, as a user would.
 #include "platform/win32/win32_message_box.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/win32/windows_api.h"
+#include "host/win32/message_box_hook.h"
 
 namespace limesifter::testing {
 namespace {
@@ -25,28 +23,6 @@ struct SeenBox {
   bool exclamation_icon = false;
   std::vector<int> buttons;  // the ids of the push buttons
 };
-
-std::string TextOf(HWND window) {
-  char text[1024];
-  int length = ::GetWindowTextA(window, text, sizeof text);
-  return std::string(text, length > 0 ? length : 0);
-}
-
-struct Search {
-  DWORD thread;
-  HWND box;
-};
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<Search*>(param);
-  char class_name[16] = {};
-  ::GetClassNameA(window, class_name, sizeof class_name);
-  if (std::string(class_name) == "#32770" && ::IsWindowVisible(window)) {
-    search->box = window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 BOOL CALLBACK ReadChild(HWND child, LPARAM param) {
   auto* seen = reinterpret_cast<SeenBox*>(param);
@@ -65,34 +41,20 @@ BOOL CALLBACK ReadChild(HWND child, LPARAM param) {
   return TRUE;
 }
 
-// Shows the box on this thread while another one finds it among the
-// windows of this thread, reads it and presses OK.
+// Shows the box on this thread; the hook reads it as it opens and presses
+// OK.
 SeenBox ShowAndRead(const std::string& caption, const std::string& text) {
   SeenBox seen;
-  std::atomic<bool> done{false};
-  const DWORD thread = ::GetCurrentThreadId();
-  std::thread watcher([&] {
-    for (int tries = 0; tries < 1000 && !done; ++tries) {
-      Search search{thread, nullptr};
-      ::EnumThreadWindows(thread, FindDialog,
-                          reinterpret_cast<LPARAM>(&search));
-      if (search.box != nullptr) {
-        seen.found = true;
-        seen.caption = TextOf(search.box);
-        seen.text = TextOf(::GetDlgItem(search.box, 0xFFFF));
-        seen.owner = ::GetWindow(search.box, GW_OWNER);
-        ::EnumChildWindows(search.box, ReadChild,
-                           reinterpret_cast<LPARAM>(&seen));
-        ::PostMessageA(search.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return;
-      }
-      ::Sleep(10);
-    }
+  host::MessageBoxHook hook(nullptr, [&seen](HWND box) {
+    seen.found = true;
+    seen.caption = host::MessageBoxHook::Caption(box);
+    seen.text = host::MessageBoxHook::Text(box);
+    seen.owner = ::GetWindow(box, GW_OWNER);
+    ::EnumChildWindows(box, ReadChild, reinterpret_cast<LPARAM>(&seen));
   });
+  EXPECT_TRUE(hook.Hooked());
   Win32MessageBox ui;
   ui.ShowMessageBox(caption, text);
-  done = true;
-  watcher.join();
   return seen;
 }
 

@@ -1,0 +1,113 @@
+// limesifter.exe options in the non-interactive mode: the options dialog is
+// no message box. It stays up for its user (here this test, from another
+// process), who ticks its box and presses OK; the host answers nothing and
+// writes nothing of it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/command_identity.h"
+#include "platform/win32/win32_registry.h"
+#include "profile/my_data.h"
+#include "resources/resource_ids.h"
+#include "tests/support/win32_scratch_folder.h"
+#include "tests/win32/module_under_test.h"
+
+namespace limesifter::testing {
+namespace {
+
+const char kCommand[] = "LimeSifter07";
+
+struct Search {
+  DWORD process;
+  HWND dialog;
+};
+
+BOOL CALLBACK FindOptionsDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  char caption[64] = {};
+  ::GetWindowTextA(window, caption, sizeof caption);
+  if (owner == search->process && ::IsWindowVisible(window) &&
+      std::string(caption) == "LimeSifter ver. 1.2.1") {
+    search->dialog = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+class HostOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MyData(registry).DeleteProfile(kCommand);
+    ASSERT_FALSE(folder.path().empty());
+  }
+  void TearDown() override { MyData(registry).DeleteProfile(kCommand); }
+
+  win32::Win32Registry registry;
+  ScratchFolder folder;
+};
+
+TEST_F(HostOptionsTest, TheDialogIsLeftToItsUserInTheNonInteractiveMode) {
+  const std::string err = folder / "host.err";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE err_file = ::CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  &inherit, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(err_file, INVALID_HANDLE_VALUE);
+  std::string command = "\"" + BuildFolder() +
+                        "\\limesifter.exe\" options --command " + kCommand;
+  ASSERT_TRUE(::SetEnvironmentVariableA("LIMESIFTER_HOST_NONINTERACTIVE", "1"));
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = err_file;
+  startup.hStdError = err_file;
+  PROCESS_INFORMATION child{};
+  const BOOL started =
+      ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                       nullptr, nullptr, &startup, &child);
+  ::SetEnvironmentVariableA("LIMESIFTER_HOST_NONINTERACTIVE", nullptr);
+  ::CloseHandle(err_file);
+  ASSERT_TRUE(started) << command;
+
+  // The dialog shows (20 s at most), and is still up a while later, when
+  // a host that answered it would long have done so.
+  Search search{child.dwProcessId, nullptr};
+  for (int i = 0; i < 2000 && search.dialog == nullptr; ++i) {
+    ::EnumWindows(FindOptionsDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.dialog == nullptr) ::Sleep(10);
+  }
+  const bool shown = search.dialog != nullptr;
+  EXPECT_TRUE(shown) << "the options dialog never showed";
+  if (shown) {
+    EXPECT_EQ(::WaitForSingleObject(child.hProcess, 500), WAIT_TIMEOUT)
+        << "the host answered its options dialog";
+    EXPECT_TRUE(::IsWindow(search.dialog));
+    // Its user ticks the box and presses OK.
+    ::SendMessageA(::GetDlgItem(search.dialog, IDC_OMIT_MARKERS), BM_CLICK, 0,
+                   0);
+    ::PostMessageA(search.dialog, WM_COMMAND, IDOK, 0);
+  }
+  if (::WaitForSingleObject(child.hProcess, 20000) == WAIT_TIMEOUT) {
+    ::TerminateProcess(child.hProcess, 124);
+    ADD_FAILURE() << "the host did not end";
+  }
+  DWORD status = 0;
+  ::GetExitCodeProcess(child.hProcess, &status);
+  ::CloseHandle(child.hThread);
+  ::CloseHandle(child.hProcess);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(ReadBytes(err), std::string()) << "the host wrote of the dialog";
+  MyData data(registry);
+  ASSERT_TRUE(data.ReadStyle(kCommand));
+  EXPECT_EQ(data.style, static_cast<std::uint32_t>(STYLE_OMIT_MARKERS))
+      << "not the user's answer";
+}
+
+}  // namespace
+}  // namespace limesifter::testing

@@ -1,0 +1,126 @@
+// The module loaded and freed again and again, as a host that loads plug-ins
+// only while it uses them does: nothing may stay behind, neither a TLS slot,
+// nor a handle, nor a thread, nor memory beyond the heap's own noise. Each
+// load also loads xdwapi.dll beside it, and frees it with it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/command_identity.h"
+#include "core/ports/document_library.h"
+#include "platform/win32/win32_registry.h"
+#include "plugin/plugin_command_args.h"
+#include "profile/my_data.h"
+#include "tests/support/win32_message_boxes.h"
+#include "tests/support/win32_scratch_folder.h"
+#include "tests/win32/module_under_test.h"
+#include "tests/win32/process_census.h"
+
+namespace limesifter::testing {
+namespace {
+
+using ExecuteFunction = std::int32_t(__stdcall*)(const PluginCommandArgs*);
+using EnumerateFunction = std::int32_t(__stdcall*)(char*, std::int32_t,
+                                                   std::int32_t*);
+
+constexpr int kCycles = 2000;
+// Cycles before the first look: what the process makes once for good (the
+// C runtime's data of this thread, the dialog class, Wine's own lazily
+// loaded parts) is made by then.
+constexpr int kWarmUp = 20;
+
+class ModuleUnloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(docs.path().empty());
+    ASSERT_FALSE(tmp.path().empty());
+    ASSERT_EQ(_putenv(("TMP=" + tmp.path()).c_str()), 0);
+    ASSERT_EQ(_putenv("LIMESIFTER_STANDIN_TRACE="), 0);
+    ASSERT_EQ(_putenv("LIMESIFTER_STANDIN_FAULTS="), 0);
+    win32::Win32Registry registry;
+    MyData data(registry);
+    data.style = 0;
+    ASSERT_TRUE(data.WriteStyle(CommandTitle));
+    // One page, marked: the run writes the output and says "Done.".
+    WriteBytes(source, R"({"standin-document": 1, "pages": [{"content": "p",)"
+                       R"( "annotations": [{"type": 32794, "attributes":)"
+                       R"( {"%FillColor": )" +
+                           std::to_string(LIME_FILL_COLOR) + "}}]}]}\n");
+  }
+  void TearDown() override {
+    win32::Win32Registry registry;
+    MyData(registry).DeleteProfile(CommandTitle);
+  }
+
+  // One load and unload; with `run`, the command enumerated and run over
+  // the document in between, as a host does. Failures are added.
+  void Cycle(bool run) {
+    LoadedModule module;
+    ASSERT_NE(module.get(), nullptr) << ModulePath();
+    if (!run) return;
+    auto enumerate = module.Find<EnumerateFunction>("_PLG_EnumerateCommands@12");
+    auto execute = module.Find<ExecuteFunction>("_PLG_ExecuteCommand@4");
+    ASSERT_NE(enumerate, nullptr);
+    ASSERT_NE(execute, nullptr);
+    char name[64] = {};
+    std::int32_t length = 0;
+    ASSERT_EQ(enumerate(name, sizeof name - 1, &length), 1);
+    const char* paths[] = {source.c_str()};
+    PluginCommandArgs args{};
+    args.commandName = name;
+    args.fileCount = 1;
+    args.filePaths = paths;
+    {
+      MessageBoxLog boxes(module.get());
+      ASSERT_TRUE(boxes.Hooked());
+      EXPECT_EQ(execute(&args), 1);
+      ASSERT_EQ(boxes.Lines(), std::vector<std::string>{"LimeSifter: Done."});
+    }
+    ASSERT_TRUE(::DeleteFileA(output.c_str())) << "no output written";
+  }
+
+  // kCycles loads and unloads after a warm-up, each one a Cycle(run).
+  void CheckNothingStays(const char* name, bool run) {
+    for (int i = 0; i < kWarmUp; ++i) {
+      Cycle(run);
+      if (HasFailure()) return;
+    }
+    const Census before = Census::Now();
+    ASSERT_NE(before.tls, TLS_OUT_OF_INDEXES);
+    ASSERT_NE(before.handle, 0u);
+    ASSERT_GT(before.threads, 0);
+    ASSERT_GT(before.heap, 0);
+    // Stops at the first cycle that keeps a slot or a handle, long before
+    // the slots run out (the process would be ended then).
+    int cycles = 0;
+    while (cycles < kCycles && !HasFailure()) {
+      Cycle(run);
+      ++cycles;
+      if (SlotOrHandleKeptSince(before)) break;
+    }
+    const Census after = Census::Now();
+    std::printf("%s, %d cycles: %s\n", name, cycles,
+                Compare(before, after).c_str());
+    EXPECT_EQ(cycles, kCycles);
+    ExpectNothingKept(before, after);
+  }
+
+  ScratchFolder docs;
+  ScratchFolder tmp;
+  const std::string source = docs / "small.xdw";
+  const std::string output = docs / "small-抽出.xdw";
+};
+
+TEST_F(ModuleUnloadTest, LoadAndFreeLeaveNothingBehind) {
+  CheckNothingStays("load and free", false);
+}
+
+TEST_F(ModuleUnloadTest, LoadRunAndFreeLeaveNothingBehind) {
+  CheckNothingStays("load, enumerate, run and free", true);
+}
+
+}  // namespace
+}  // namespace limesifter::testing

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "docuworks/standin/standin_tools.h"
+#include "standin/standin_tools.h"
 #include "host/host_commands.h"
 
 namespace limesifter::host {

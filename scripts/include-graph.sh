@@ -5,8 +5,9 @@
 #   scripts/include-graph.sh [--tests] [--check] [--tree DIR]
 #
 # A folder is a layer of the product: core, extraction, profile, plugin,
-# docuworks, module, resources, and the platform folders by platform
-# (platform/posix, host/win32, docuworks/standin/posix, ...). Tests are left
+# docuworks, module, resources, the stand-in library (standin), and the
+# platform folders by platform
+# (platform/posix, host/win32, standin/posix, ...). Tests are left
 # out unless --tests. --check also looks for a cycle among the edges and
 # exits 1, naming the folders on it, when there is one. --tree reads the
 # sources of another tree laid out the same way (default: this checkout).
@@ -27,7 +28,8 @@ while [ $# -gt 0 ]; do
 done
 cd "$tree"
 
-roots=(core extraction profile plugin docuworks module platform host resources)
+roots=(core extraction profile plugin docuworks module platform host resources
+  runtime standin)
 [ "$with_tests" = 1 ] && roots+=(tests)
 present=()
 for root in "${roots[@]}"; do
@@ -40,11 +42,10 @@ folder_of='
   function folder_of(path,    n, p, f) {
     n = split(path, p, "/")
     f = p[1]
-    if (f == "platform" || f == "host" || f == "module") {
+    if (f == "platform" || f == "host" || f == "module" || f == "runtime") {
       if (n > 2) f = f "/" p[2]
-    } else if (f == "docuworks" && p[2] == "standin") {
-      f = "docuworks/standin"
-      if (n > 3 && (p[3] == "posix" || p[3] == "win32")) f = f "/" p[3]
+    } else if (f == "standin") {
+      if (n > 2 && (p[2] == "posix" || p[2] == "win32")) f = f "/" p[2]
     } else if (f == "tests" && n > 2) {
       f = f "/" p[2]
     }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "docuworks/standin/standin_cancellation.h"
+#include "standin/standin_cancellation.h"
 #include "host/plugin_module.h"
 
 namespace limesifter::host {

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "core/ports/document_library.h"
-#include "docuworks/standin/standin_host_observer.h"
+#include "standin/standin_host_observer.h"
 #include "host/run_watch.h"
 #include "platform/posix/terminal_message_box.h"
 

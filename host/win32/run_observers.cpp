@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "core/ports/document_library.h"
-#include "docuworks/standin/standin_host_observer.h"
+#include "standin/standin_host_observer.h"
 #include "host/run_watch.h"
 
 extern "C" __declspec(dllexport) void limesifter_host_document_opened(

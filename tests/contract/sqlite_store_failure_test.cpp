@@ -26,7 +26,7 @@
 #include "tests/fakes/fake_module_resources.h"
 #include "tests/fakes/recording_ui.h"
 #include "tests/fakes/scripted_dialogs.h"
-#include "docuworks/standin/standin_library.h"
+#include "standin/standin_library.h"
 #include "tests/fakes/fake_document_files.h"
 #include "tests/support/posix_scratch.h"
 

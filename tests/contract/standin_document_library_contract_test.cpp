@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "docuworks/api_document_library.h"
-#include "docuworks/standin/standin_instrumented_library.h"
-#include "docuworks/standin/standin_library.h"
-#include "docuworks/standin/standin_memory_files.h"
+#include "standin/standin_instrumented_library.h"
+#include "standin/standin_library.h"
+#include "standin/standin_memory_files.h"
 #include "core/text/cp932.h"
 #include "tests/contract/document_library_contract.h"
 #include "tests/contract/standin_document_text.h"

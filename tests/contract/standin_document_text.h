@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_sketch.h"
 #include "tests/contract/document_library_contract.h"
 
 namespace limesifter::testing::contract {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "docuworks/standin/standin_instrumented_library.h"
-#include "docuworks/standin/standin_library.h"
+#include "standin/standin_instrumented_library.h"
+#include "standin/standin_library.h"
 #include "tests/contract/document_library_contract.h"
 #include "tests/contract/standin_document_text.h"
 #include "tests/fakes/fake_document_files.h"

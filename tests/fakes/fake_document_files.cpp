@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/text/path_split.h"
-#include "docuworks/standin/standin_json_print.h"
+#include "standin/standin_json_print.h"
 
 namespace limesifter::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "docuworks/standin/standin_files.h"
+#include "standin/standin_files.h"
 #include "tests/fakes/fake_file_system.h"
 
 namespace limesifter::testing {

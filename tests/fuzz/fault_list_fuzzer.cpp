@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/standin/standin_faults.h"
+#include "standin/standin_faults.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

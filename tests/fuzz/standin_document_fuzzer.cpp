@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/standin/standin_index.h"
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_index.h"
+#include "standin/standin_sketch.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

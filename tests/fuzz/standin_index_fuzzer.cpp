@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/standin/standin_format.h"
-#include "docuworks/standin/standin_index.h"
-#include "docuworks/standin/standin_json.h"
-#include "docuworks/standin/standin_json_print.h"
+#include "standin/standin_format.h"
+#include "standin/standin_index.h"
+#include "standin/standin_json.h"
+#include "standin/standin_json_print.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/text/cp932.h"
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_sketch.h"
 #include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
 #include "tests/sweep/posix_process.h"

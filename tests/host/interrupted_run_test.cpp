@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_sketch.h"
 #include "tests/sweep/posix_process.h"
 
 namespace limesifter::testing {

@@ -16,7 +16,7 @@
 
 #include "core/command_identity.h"
 #include "core/ports/document_library.h"
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_sketch.h"
 #include "platform/win32/win32_registry.h"
 #include "profile/my_data.h"
 #include "tests/support/win32_scratch_folder.h"

@@ -17,7 +17,7 @@
 #include "core/ports/message_box.h"
 #include "core/ports/options_dialog_backend.h"
 #include "core/ports/registry.h"
-#include "docuworks/standin/standin_memory_files.h"
+#include "standin/standin_memory_files.h"
 
 namespace limesifter::testing {
 

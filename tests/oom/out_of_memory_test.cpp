@@ -13,8 +13,8 @@
 
 #include "core/command_identity.h"
 #include "core/ports/platform.h"
-#include "docuworks/standin/standin_library.h"
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_library.h"
+#include "standin/standin_sketch.h"
 #include "plugin/exports.h"
 #include "profile/my_data.h"
 #include "tests/oom/failing_allocator.h"

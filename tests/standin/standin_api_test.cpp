@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "docuworks/api_document_library.h"
-#include "docuworks/standin/standin_format.h"
+#include "standin/standin_format.h"
 #include "tests/standin/standin_test_support.h"
 
 namespace limesifter::standin::testing {

@@ -1,7 +1,7 @@
 // The library's cancellation, as the host's signal handler requests it: every
 // call but closing refused, a file being written abandoned and removed, and
 // the planned signals of the fault list raised at the moment they name.
-#include "docuworks/standin/standin_cancellation.h"
+#include "standin/standin_cancellation.h"
 
 #include <signal.h>
 
@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "docuworks/standin/standin_files.h"
-#include "docuworks/standin/standin_instrumented_library.h"
-#include "docuworks/standin/standin_library.h"
-#include "docuworks/standin/standin_memory_files.h"
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_files.h"
+#include "standin/standin_instrumented_library.h"
+#include "standin/standin_library.h"
+#include "standin/standin_memory_files.h"
+#include "standin/standin_sketch.h"
 #include "tests/standin/standin_test_support.h"
 
 namespace limesifter::standin {

@@ -1,5 +1,5 @@
 // The fault list of LIMESIFTER_STANDIN_FAULTS, parsed.
-#include "docuworks/standin/standin_faults.h"
+#include "standin/standin_faults.h"
 
 #include <csignal>
 

@@ -1,16 +1,16 @@
 // InstrumentedDocumentLibrary over the library in-process, configured from
 // code: planned failures that do nothing, the record of every call, the
 // documents left open, the trace.
-#include "docuworks/standin/standin_instrumented_library.h"
+#include "standin/standin_instrumented_library.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "docuworks/standin/standin_library.h"
-#include "docuworks/standin/standin_memory_files.h"
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_library.h"
+#include "standin/standin_memory_files.h"
+#include "standin/standin_sketch.h"
 #include "tests/standin/standin_test_support.h"
 
 namespace limesifter::standin {

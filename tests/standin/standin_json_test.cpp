@@ -3,7 +3,7 @@
 // but for the numbers RapidJSON takes for too large, whatever the nesting
 // without recursing; and the printer lays text out as nlohmann_json's
 // dump(2) does while keeping every token as written.
-#include "docuworks/standin/standin_json.h"
+#include "standin/standin_json.h"
 
 #include <string>
 #include <utility>
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "docuworks/standin/standin_json_print.h"
+#include "standin/standin_json_print.h"
 
 namespace limesifter::standin {
 namespace {

@@ -3,7 +3,7 @@
 // removals, insertions (before them, of the same pages twice, of a document
 // into itself) and extraction into another document; files must come out as
 // the format says, every member where it was; nesting has its limits.
-#include "docuworks/standin/standin_library.h"
+#include "standin/standin_library.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,10 +18,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "docuworks/standin/standin_format.h"
-#include "docuworks/standin/standin_json.h"
-#include "docuworks/standin/standin_memory_files.h"
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_format.h"
+#include "standin/standin_json.h"
+#include "standin/standin_memory_files.h"
+#include "standin/standin_sketch.h"
 
 namespace limesifter::standin {
 namespace {

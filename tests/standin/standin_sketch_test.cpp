@@ -2,13 +2,13 @@
 // library: what the library reads from a sketch's text, a file read back as
 // a sketch after the library changed it, every kind of member written and
 // read back, members looked up as the library looks them up.
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_sketch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "docuworks/standin/standin_library.h"
-#include "docuworks/standin/standin_memory_files.h"
+#include "standin/standin_library.h"
+#include "standin/standin_memory_files.h"
 
 namespace limesifter::standin {
 namespace {

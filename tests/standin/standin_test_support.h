@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_sketch.h"
 
 namespace limesifter::standin::testing {
 

@@ -1,6 +1,6 @@
 // The host's tools: the demonstration's sample documents, read back through
 // the API and the plug-in's own marker rule, and their listing.
-#include "docuworks/standin/standin_tools.h"
+#include "standin/standin_tools.h"
 
 #include <set>
 #include <sstream>

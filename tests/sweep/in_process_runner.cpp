@@ -7,8 +7,8 @@
 
 #include "core/command_identity.h"
 #include "core/ports/platform.h"
-#include "docuworks/standin/standin_instrumented_library.h"
-#include "docuworks/standin/standin_library.h"
+#include "standin/standin_instrumented_library.h"
+#include "standin/standin_library.h"
 #include "plugin/execute_command.h"
 #include "profile/my_data.h"
 #include "tests/fakes/fake_module_resources.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ports/document_library.h"
-#include "docuworks/standin/standin_faults.h"
+#include "standin/standin_faults.h"
 #include "tests/sweep/sweep_scenarios.h"
 
 namespace limesifter::testing {

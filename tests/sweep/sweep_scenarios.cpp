@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "core/command_identity.h"
-#include "docuworks/standin/standin_sketch.h"
-#include "docuworks/standin/standin_tools.h"
+#include "standin/standin_sketch.h"
+#include "standin/standin_tools.h"
 #include "tests/sweep/scratch_folder.h"
 
 namespace limesifter::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_sketch.h"
 
 namespace limesifter::testing {
 

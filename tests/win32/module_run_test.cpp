@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "docuworks/standin/standin_sketch.h"
+#include "standin/standin_sketch.h"
 #include "extraction/extract_marked_pages.h"
 #include "platform/win32/win32_registry.h"
 #include "core/command_identity.h"

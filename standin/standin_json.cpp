@@ -1,0 +1,207 @@
+#include "standin/standin_json.h"
+
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+#include "standin/standin_json_read.h"
+
+namespace limesifter::standin {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Takes any value and keeps nothing.
+struct Checks {
+  bool Open(bool, std::size_t) { return true; }
+  bool Close(bool, std::size_t) { return true; }
+  bool Name(std::string_view, std::size_t) { return true; }
+  bool Value(json::Scalar, std::string_view, std::size_t) { return true; }
+};
+
+// The one string of a text.
+struct OneString : Checks {
+  bool Open(bool, std::size_t) { return false; }
+  bool Value(json::Scalar kind, std::string_view value, std::size_t) {
+    if (kind != json::Scalar::kString) return false;
+    text.assign(value.data(), value.size());
+    return true;
+  }
+  std::string text;
+};
+
+// The members at the top of one object, each as its name and the text from
+// its value's first byte to its last.
+class Members : public Checks {
+ public:
+  Members(std::string_view object, MemberVisitor& visitor)
+      : object_(object), visitor_(visitor) {}
+
+  bool Open(bool, std::size_t at) {
+    if (++depth_ == 2) begin_ = at;
+    return true;
+  }
+  bool Close(bool, std::size_t end) {
+    if (--depth_ == 1) Emit(end);
+    return true;
+  }
+  bool Name(std::string_view name, std::size_t end) {
+    if (depth_ != 1) return true;
+    name_.assign(name.data(), name.size());
+    // The value begins after the colon and the blanks around it.
+    begin_ = end;
+    while (begin_ < object_.size() &&
+           (IsBlank(object_[begin_]) || object_[begin_] == ':')) {
+      ++begin_;
+    }
+    return true;
+  }
+  bool Value(json::Scalar, std::string_view, std::size_t end) {
+    if (depth_ == 1) Emit(end);
+    return true;
+  }
+
+ private:
+  void Emit(std::size_t end) {
+    visitor_.Member(name_, object_.substr(begin_, end - begin_));
+  }
+
+  std::string_view object_;
+  MemberVisitor& visitor_;
+  int depth_ = 0;
+  std::string name_;
+  std::size_t begin_ = 0;
+};
+
+}  // namespace
+
+bool IsJson(std::string_view text, int depth, std::string* why) {
+  Checks checks;
+  std::string error;
+  if (json::Read(text, 0, depth, checks, &error)) return true;
+  if (why) *why = error;
+  return false;
+}
+
+bool WithinDouble(std::string_view number) {
+  // Fewer than 309 digits and no exponent: below 10^308.
+  if (number.size() < 309 && number.find_first_of("eE") == std::string_view::npos) {
+    return true;
+  }
+  const char* p = number.data();
+  const char* end = p + number.size();
+  double value = 0;
+  if (std::from_chars(p, end, value).ec != std::errc::result_out_of_range) {
+    return true;
+  }
+  // Out of range is too large or too small: the power of ten of the first
+  // significant digit says which.
+  if (p < end && *p == '-') ++p;
+  const char* digits = p;
+  while (p < end && IsDigit(*p)) ++p;
+  long magnitude = static_cast<long>(p - digits) - 1;
+  if (*digits == '0' && p < end && *p == '.') {
+    const char* first = ++p;
+    while (p < end && *p == '0') ++p;
+    magnitude = -static_cast<long>(p - first) - 1;
+  }
+  while (p < end && *p != 'e' && *p != 'E') ++p;
+  long exponent = 0;
+  bool negative = false;
+  if (p < end) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    for (; p < end && IsDigit(*p); ++p) {
+      if (exponent < 1000000) exponent = exponent * 10 + (*p - '0');
+    }
+  }
+  return magnitude + (negative ? -exponent : exponent) < 0;
+}
+
+std::optional<std::int64_t> JsonInteger(std::string_view number) {
+  std::int64_t value = 0;
+  const char* end = number.data() + number.size();
+  auto [stop, error] = std::from_chars(number.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> IntegerWithin(std::string_view number,
+                                          std::int64_t low, std::int64_t high) {
+  std::optional<std::int64_t> value = JsonInteger(number);
+  if (!value || *value < low || *value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> JsonString(std::string_view json) {
+  OneString one;
+  std::string error;
+  if (!json::ReadAgain(json, one, &error)) return std::nullopt;
+  return std::move(one.text);
+}
+
+std::string QuotedJson(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escape;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void VisitMembers(std::string_view object, MemberVisitor& visitor) {
+  Members members(object, visitor);
+  std::string error;
+  json::ReadAgain(object, members, &error);
+}
+
+void RemoveBlanks(std::string* text_in) {
+  std::string& text = *text_in;
+  auto runs_on = [](char c) {  // a byte of a number or a word
+    return !IsBlank(c) && c != '"' && c != ',' && c != ':' && c != '[' &&
+           c != ']' && c != '{' && c != '}';
+  };
+  std::size_t out = 0;
+  for (std::size_t in = 0; in < text.size();) {
+    char c = text[in];
+    if (IsBlank(c)) {
+      while (in < text.size() && IsBlank(text[in])) ++in;
+      if (out > 0 && in < text.size() && runs_on(text[out - 1]) &&
+          runs_on(text[in])) {
+        text[out++] = ' ';
+      }
+      continue;
+    }
+    text[out++] = text[in++];
+    if (c != '"') continue;
+    // A string, to its closing quote.
+    while (in < text.size()) {
+      char s = text[in++];
+      text[out++] = s;
+      if (s == '\\' && in < text.size()) {
+        text[out++] = text[in++];
+      } else if (s == '"') {
+        break;
+      }
+    }
+  }
+  text.resize(out);
+}
+
+}  // namespace limesifter::standin

@@ -1,5 +1,6 @@
 # The header-only libraries as imported targets: RapidJSON::RapidJSON (the
-# stand-in library reads its documents with RapidJSON's reader) and, for the
+# stand-in library reads its documents with RapidJSON's reader), on Windows
+# Stb::ImageWrite (the Windows host writes the icon's PNG with it) and, for the
 # native tests and fuzz targets, nlohmann_json::nlohmann_json (their JSON
 # oracle). Natively they come from their Debian packages. The Windows build
 # takes the headers it needs from the build machine, each library through a
@@ -28,6 +29,7 @@ endfunction()
 
 if(WIN32)
   limesifter_host_headers(RapidJSON::RapidJSON rapidjson/reader.h)
+  limesifter_host_headers(Stb::ImageWrite stb/stb_image_write.h)
 else()
   find_package(RapidJSON 1.1 CONFIG REQUIRED)
   add_library(RapidJSON::RapidJSON INTERFACE IMPORTED)

@@ -28,7 +28,7 @@ native=(
 win32=(
   cmake ninja-build make
   gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
-  libgtest-dev rapidjson-dev
+  libgtest-dev rapidjson-dev libstb-dev
   wine wine32:i386 xvfb xauth locales imagemagick fonts-ipafont python3
   # Wine's Marlett draws the caption buttons (scripts/wine-run puts it into
   # the prefix); the dialog's picture (tests/dialog/win32_screenshot.sh)
@@ -46,7 +46,7 @@ bench=(
 release=(
   cmake make git
   gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
-  rapidjson-dev pandoc zip unzip python3
+  rapidjson-dev libstb-dev pandoc zip unzip python3
   osslsigncode openssl
 )
 

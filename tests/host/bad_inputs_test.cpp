@@ -23,7 +23,7 @@
 #include "standin/standin_sketch.h"
 #include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
-#include "tests/sweep/posix_process.h"
+#include "tests/support/posix_process.h"
 
 namespace limesifter::testing {
 namespace {

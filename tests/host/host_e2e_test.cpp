@@ -165,20 +165,16 @@ TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
   SetStyle("ライムシフター", 0);
   // Root may write anywhere: run the host as nobody then, from a copy that
   // nobody can reach.
-  std::string prefix;
+  std::optional<RunAs> as;
   std::unique_ptr<StagedHost> staged;
   std::map<std::string, std::string> env;
   if (geteuid() == 0) {
     const passwd* nobody = getpwnam("nobody");
     if (nobody == nullptr) GTEST_SKIP() << "running as root without a user nobody";
-    if (std::system("command -v setpriv >/dev/null") != 0) {
-      GTEST_SKIP() << "running as root without setpriv";
-    }
     staged = std::make_unique<StagedHost>();
     ASSERT_TRUE(staged->ok()) << "the host could not be copied for nobody";
     env["LIMESIFTER_PLUGIN"] = staged->Module();
-    prefix = "setpriv --reuid=" + std::to_string(nobody->pw_uid) +
-             " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups";
+    as = RunAs{nobody->pw_uid, nobody->pw_gid};
     for (const std::string& p : {root_, tmp_}) chmod(p.c_str(), 0777);
     chmod(env_["LIMESIFTER_REGISTRY"].c_str(), 0666);
     chmod((root_ + "/trace.log").c_str(), 0666);
@@ -191,7 +187,7 @@ TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
   chmod(docs_.c_str(), 0555);
 
   HostResult run = RunHost({"run", Doc("marked.xdw")}, WithEnv(env), root_,
-                           prefix, staged ? staged->Program() : "");
+                           as, staged ? staged->Program() : "");
 
   chmod(docs_.c_str(), 0755);
   ASSERT_EQ(run.exit_code, 1) << run.err;
@@ -387,27 +383,30 @@ TEST_F(HostEndToEndTest, ClonesAreMadeRunAndReleased) {
 
 TEST_F(HostEndToEndTest, ClonesMadeAtTheSameMomentGetSlotsOfTheirOwn) {
   // Twelve hosts at once: ten get a slot each, two find none left.
-  std::string command;
+  std::vector<std::string> env = EnvironmentWith(
+      {"LIMESIFTER_REGISTRY=" + env_["LIMESIFTER_REGISTRY"],
+       "LIMESIFTER_PLUGIN=" + env_["LIMESIFTER_PLUGIN"]});
+  std::vector<std::unique_ptr<ChildProcess>> clones;
   for (int i = 0; i < 12; ++i) {
-    command += "(env LIMESIFTER_REGISTRY=" + Quote(env_["LIMESIFTER_REGISTRY"]) +
-               " LIMESIFTER_PLUGIN=" + Quote(env_["LIMESIFTER_PLUGIN"]) + " " +
-               Quote(BinaryDir() + "/limesifter") + " clone >" +
-               Quote(root_ + "/clone" + std::to_string(i) + ".out") +
-               " 2>/dev/null; echo $? >" +
-               Quote(root_ + "/clone" + std::to_string(i) + ".status") + ") & ";
+    ProcessLaunch launch;
+    launch.argv = {BinaryDir() + "/limesifter", "clone"};
+    launch.env = env;
+    launch.out_path = root_ + "/clone" + std::to_string(i) + ".out";
+    launch.err_path = "/dev/null";
+    clones.push_back(std::make_unique<ChildProcess>(launch));
   }
-  command += "wait";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<ProcessResult> runs;
+  for (auto& clone : clones) runs.push_back(clone->Wait(kHostTimeLimit));
 
   std::set<std::string> names;
   int refused = 0;
   for (int i = 0; i < 12; ++i) {
-    const std::string status = ReadFile(root_ + "/clone" + std::to_string(i) + ".status");
-    const std::string out = ReadFile(root_ + "/clone" + std::to_string(i) + ".out");
-    if (status == "0\n") {
+    const ProcessResult& run = runs[i];
+    const std::string& out = run.out;
+    if (run.Exited(0)) {
       EXPECT_TRUE(names.insert(out).second) << "slot handed out twice: " << out;
     } else {
-      EXPECT_EQ(status, "1\n");
+      EXPECT_TRUE(run.Exited(1)) << run.Describe();
       EXPECT_EQ(out, "");
       ++refused;
     }

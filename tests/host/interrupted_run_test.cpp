@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "standin/standin_sketch.h"
-#include "tests/sweep/posix_process.h"
+#include "tests/support/posix_process.h"
 
 namespace limesifter::testing {
 namespace {

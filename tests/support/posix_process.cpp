@@ -1,4 +1,4 @@
-#include "tests/sweep/posix_process.h"
+#include "tests/support/posix_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -34,7 +34,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     ::_exit(126);
   }
   if (launch.user) {
-    const gid_t group = static_cast<gid_t>(*launch.user);
+    const gid_t group = launch.group.value_or(static_cast<gid_t>(*launch.user));
     if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
         ::setresuid(*launch.user, *launch.user, *launch.user) != 0) {
       ::_exit(126);

@@ -19,9 +19,11 @@ struct ProcessLaunch {
   std::string folder;             // the working folder; "" keeps ours
   std::string out_path;           // standard output goes here
   std::string err_path;           // standard error goes here
-  // Root may run the child as this user and group (65534, say): root passes
-  // every permission check, a plain user does not.
+  // Root may run the child as this user (65534, say), without
+  // supplementary groups: root passes every permission check, a plain user
+  // does not. Its group is `group`, else the number of the user.
   std::optional<uid_t> user;
+  std::optional<gid_t> group;
 };
 
 struct ProcessResult {

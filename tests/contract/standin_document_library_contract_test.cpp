@@ -45,7 +45,7 @@ std::optional<std::vector<PageView>> PagesOf(const std::string& text) {
 }
 
 std::optional<std::string> ReadFile(const std::string& cp932_path) {
-  std::ifstream in(PosixScratch::Native(cp932_path), std::ios::binary);
+  std::ifstream in(ScratchFolder::Native(cp932_path), std::ios::binary);
   if (!in) return std::nullopt;
   return std::string((std::istreambuf_iterator<char>(in)),
                      std::istreambuf_iterator<char>());
@@ -62,7 +62,7 @@ class ScratchFiles {
   }
   void MakeDocument(const std::string& path,
                     const std::vector<PageSpec>& pages) {
-    std::ofstream out(PosixScratch::Native(path), std::ios::binary);
+    std::ofstream out(ScratchFolder::Native(path), std::ios::binary);
     out << DocumentText(pages);
     ASSERT_TRUE(out.good()) << path;
   }
@@ -73,7 +73,7 @@ class ScratchFiles {
   }
 
  private:
-  PosixScratch scratch_;
+  ScratchFolder scratch_{"limesifter-contract"};
 };
 
 // Through the exported functions.

@@ -113,7 +113,7 @@ class StandinApiTest : public ::testing::Test {
     return WriteDocument(dir_, name, SampleDocument());
   }
 
-  TempDir dir_;
+  ScratchFolder dir_;
   ApiDocumentLibrary api_;
   std::vector<DwDocument> open_;
 };

@@ -23,7 +23,7 @@ namespace limesifter::standin {
 namespace {
 
 using testing::ReadBytes;
-using testing::TempDir;
+using testing::ScratchFolder;
 
 constexpr DwResult kOk = 0;
 const Sketch kPages = {{"one", {LimeNote("a"), Note(255, "b")}}, {"two", {}}};
@@ -88,7 +88,7 @@ TEST(StandinCancellationTest, RefusesEveryCallButClosingAndChangesNothing) {
 // Each way a file is written, cancelled after its first block: the old file
 // as it was, nothing new left beside it.
 TEST(StandinCancellationTest, FileBeingWrittenIsAbandonedAndRemoved) {
-  TempDir dir;
+  ScratchFolder dir;
   const std::string path = dir.File("a.xdw");
   const std::string text = SketchText(kPages);
   testing::WriteBytes(path, text);
@@ -167,7 +167,7 @@ TEST(StandinCancellationTest, PlannedSignalComesWhereItIsPlanned) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchFolder dir;
     const std::string path = dir.File("a.xdw");
     const std::string text = SketchText(kPages);
     testing::WriteBytes(path, text);

@@ -40,7 +40,7 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   std::string add = WriteDocument(dir, "add.xdw", OnePage("add"));
   std::string trace = dir.File("trace.log");
@@ -81,7 +81,7 @@ TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
 }
 
 TEST(StandinHooksTest, MalformedFaultListIsIgnoredWithOneWarning) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   // Each starts with a well-formed entry that would make the first
   // DwGetDocumentInfo fail if any of the list were used.
@@ -109,7 +109,7 @@ TEST(StandinHooksTest, MalformedFaultListIsIgnoredWithOneWarning) {
 }
 
 TEST(StandinHooksTest, FaultListIsReadOnceAtTheFirstCall) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   // Set after the first call: too late.
   ProbeRun late = RunProbe({"open " + doc + " 0",
@@ -130,7 +130,7 @@ TEST(StandinHooksTest, FaultListIsReadOnceAtTheFirstCall) {
 }
 
 TEST(StandinHooksTest, TraceHasEveryCallAndTheDocumentsLeftOpen) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string a = WriteDocument(dir, "a.xdw", Sketch{{"1", {}}, {"2", {}}});
   WriteDocument(dir, u8"報告書.xdw", OnePage("j", {LimeNote()}));
   std::string japanese = dir.path() + "/" + "報告書.xdw";  // code page 932
@@ -173,7 +173,7 @@ TEST(StandinHooksTest, TraceHasEveryCallAndTheDocumentsLeftOpen) {
 }
 
 TEST(StandinHooksTest, TraceShowsWhatEachCallRead) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string doc = WriteDocument(
       dir, "doc.xdw",
       OnePage("one", {Group({LimeNote()}), LimeNote()}));
@@ -215,7 +215,7 @@ TEST(StandinHooksTest, TraceShowsWhatEachCallRead) {
 
 // Permissions as a user who is not root (root passes every permission check).
 TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
-  TempDir dir;
+  ScratchFolder dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);  // open to the probe's user
   std::string secret = WriteDocument(dir, "secret.xdw", OnePage("s"));
   ASSERT_EQ(::chmod(secret.c_str(), 0000), 0);

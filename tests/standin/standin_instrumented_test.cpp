@@ -149,7 +149,7 @@ TEST_F(StandinInstrumentedTest, KnowsWhichDocumentsAreStillOpen) {
   EXPECT_EQ(open(), std::vector<std::string>{"2 " + kOther});
 
   // The trace names what is left.
-  testing::TempDir dir;
+  testing::ScratchFolder dir;
   const std::string trace = dir.File("trace.log");
   checked_.TraceTo(trace);
   checked_.TraceOpenDocuments();
@@ -161,7 +161,7 @@ TEST_F(StandinInstrumentedTest, KnowsWhichDocumentsAreStillOpen) {
 }
 
 TEST_F(StandinInstrumentedTest, TraceHasTheLinesOfTheRecord) {
-  testing::TempDir dir;
+  testing::ScratchFolder dir;
   const std::string trace = dir.File("trace.log");
   checked_.TraceTo(trace);
   checked_.RecordCalls(true);

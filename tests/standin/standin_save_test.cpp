@@ -22,6 +22,7 @@
 
 #include "docuworks/api_document_library.h"
 #include "tests/standin/standin_test_support.h"
+#include "tests/support/posix_process.h"
 
 namespace limesifter::standin::testing {
 namespace {
@@ -85,7 +86,7 @@ class StandinSaveTest : public ::testing::Test {
     return document.pages.empty() ? 0 : document.pages[0].annotations.size();
   }
 
-  TempDir dir_;
+  ScratchFolder dir_;
   ApiDocumentLibrary api_;
   std::string path_;
   std::string original_;
@@ -105,9 +106,20 @@ struct Swap {
 
 void PrintTo(const Swap& c, std::ostream* out) { *out << c.name; }
 
+// A shell's script run in `root`, with a time limit.
 void Shell(const std::string& root, const std::string& script) {
-  const std::string command = "cd '" + root + "' && " + script;
-  ASSERT_EQ(std::system(command.c_str()), 0) << script;
+  limesifter::testing::ProcessLaunch launch;
+  launch.argv = {"/bin/sh", "-c", script};
+  launch.env = limesifter::testing::EnvironmentWith({});
+  launch.folder = root;
+  // Its output is kept out of `root`, whose names the cases check.
+  ScratchFolder output("standin-shell");
+  launch.out_path = output.File("out");
+  launch.err_path = output.File("err");
+  const limesifter::testing::ProcessResult run =
+      limesifter::testing::RunProcess(launch, std::chrono::seconds(60));
+  ASSERT_TRUE(run.Exited(0)) << script << ": " << run.Describe() << "\n"
+                             << run.err;
 }
 
 const Swap kSwaps[] = {

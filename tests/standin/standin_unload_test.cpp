@@ -38,7 +38,7 @@ std::string Valgrind() {
 }
 
 TEST(StandinUnloadTest, TheDocumentsLeftOpenAreReportedAndFreed) {
-  TempDir dir;
+  ScratchFolder dir;
   const std::string document =
       WriteDocument(dir, "open.xdw", Sketch{{"one", {}}});
   const std::string trace = dir.File("trace.log");

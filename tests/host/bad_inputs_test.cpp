@@ -24,6 +24,7 @@
 #include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
 #include "tests/support/posix_process.h"
+#include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing {
 namespace {
@@ -112,9 +113,7 @@ std::optional<std::size_t> PageCount(const fs::path& path) {
 class HostBadInputsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/limesifter-bad-inputs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     // Another user may have to reach everything below: the runs that show
     // what a plain user meets are made as one when we are root.
     fs::permissions(root_, fs::perms(0755));
@@ -142,14 +141,6 @@ class HostBadInputsTest : public ::testing::Test {
   void TearDown() override {
     std::error_code error;
     EXPECT_TRUE(fs::is_empty(root_ / "tmp", error)) << "left in TMP";
-    // Folders a case locked are opened again, so that all of it goes.
-    for (const auto& entry : fs::recursive_directory_iterator(
-             root_, fs::directory_options::skip_permission_denied, error)) {
-      if (entry.is_directory() && !entry.is_symlink()) {
-        fs::permissions(entry.path(), fs::perms(0777), error);
-      }
-    }
-    fs::remove_all(root_, error);
   }
 
   fs::path Docs() const { return root_ / "docs"; }
@@ -185,6 +176,8 @@ class HostBadInputsTest : public ::testing::Test {
     }
   }
 
+  // Under /tmp: the runs made as another user reach it.
+  ScratchFolder scratch_{"limesifter-bad-inputs", "/tmp"};
   fs::path root_;
   fs::path registry_;
   std::string marked_;  // the sample's marked.xdw, ten pages, three marked

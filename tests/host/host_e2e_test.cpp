@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 class HostEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/limesifter-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     docs_ = root_ + "/docs";
     tmp_ = root_ + "/tmp";
     fs::create_directories(tmp_);
@@ -47,7 +45,6 @@ class HostEndToEndTest : public ::testing::Test {
     EXPECT_TRUE(fs::is_empty(tmp_)) << tmp_;
     EXPECT_EQ(ReadFile(root_ + "/trace.log").find("open-at-exit"),
               std::string::npos);
-    fs::remove_all(root_);
   }
 
   HostResult Host(const std::vector<std::string>& args,
@@ -72,6 +69,7 @@ class HostEndToEndTest : public ::testing::Test {
 
   std::string Doc(const std::string& name) const { return docs_ + "/" + name; }
 
+  ScratchFolder scratch_{"limesifter-e2e", "/tmp"};
   std::string root_, docs_, tmp_;
   std::map<std::string, std::string> env_;
 };

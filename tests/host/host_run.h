@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/posix_process.h"
+#include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing {
 
@@ -104,9 +105,7 @@ inline HostResult RunHost(const std::vector<std::string>& args,
 class StagedHost {
  public:
   StagedHost() {
-    char pattern[] = "/tmp/limesifter-staged-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    dir_ = pattern;
+    dir_ = folder_.path();
     namespace fs = std::filesystem;
     std::error_code error;
     fs::permissions(dir_, fs::perms(0755), error);
@@ -117,10 +116,6 @@ class StagedHost {
     }
     ok_ = !error;
   }
-  ~StagedHost() {
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-  }
   StagedHost(const StagedHost&) = delete;
   StagedHost& operator=(const StagedHost&) = delete;
 
@@ -129,6 +124,7 @@ class StagedHost {
   std::string Module() const { return dir_ + "/LimeSifter.so"; }
 
  private:
+  ScratchFolder folder_{"limesifter-staged", "/tmp"};
   std::string dir_;
   bool ok_ = false;
 };

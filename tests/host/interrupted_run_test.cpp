@@ -27,6 +27,7 @@
 
 #include "standin/standin_sketch.h"
 #include "tests/support/posix_process.h"
+#include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing {
 namespace {
@@ -180,9 +181,7 @@ std::optional<std::vector<std::string>> Contents(const fs::path& path) {
 class HostInterruptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/limesifter-interrupted-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     for (const char* dir : {"docs", "tmp"}) fs::create_directory(root_ / dir);
     HostProcess sample({BinaryDir() + "/limesifter", "sample", "."}, Env(""),
                        Docs().string(), Files("sample"));
@@ -209,11 +208,6 @@ class HostInterruptionTest : public ::testing::Test {
     }
     ASSERT_EQ(marked_.size(), 3u);
   }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
-
   fs::path Docs() const { return root_ / "docs"; }
   std::vector<std::string> Env(const std::string& plan) const {
     return EnvironmentWith(
@@ -262,6 +256,7 @@ class HostInterruptionTest : public ::testing::Test {
     EXPECT_EQ(trace->find("open-at-exit"), std::string::npos) << *trace;
   }
 
+  ScratchFolder scratch_{"limesifter-interrupted", "/tmp"};
   fs::path root_;
   std::string source_;                 // each of a.xdw, b.xdw, c.xdw
   std::vector<std::string> marked_;  // its marked pages' contents

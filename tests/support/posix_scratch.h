@@ -1,5 +1,5 @@
-// A fresh folder under the system's temporary folder (TMPDIR, else /tmp)
-// for one test, removed with everything in it when the object goes, whatever
+// A fresh folder under the system's temporary folder (TMPDIR, else /tmp),
+// or under `parent` when given, for one test, removed with everything in it when the object goes, whatever
 // permissions the test left on what it holds. Its path in UTF-8, as the file
 // system names it, and in code page 932, as the plug-in's paths are.
 #pragma once
@@ -21,10 +21,12 @@ namespace limesifter::testing {
 
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const std::string& prefix = "limesifter-test") {
+  explicit ScratchFolder(const std::string& prefix = "limesifter-test",
+                         const std::string& parent = "") {
     const char* root = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(root && *root ? root : "/tmp") + "/" + prefix + "-XXXXXX";
+    const std::string base =
+        !parent.empty() ? parent : root && *root ? root : "/tmp";
+    std::string pattern = base + "/" + prefix + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {

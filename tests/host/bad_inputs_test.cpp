@@ -97,13 +97,9 @@ bool Write(const fs::path& path, const std::string& bytes) {
   return !out.fail();
 }
 
-std::optional<std::string> Read(const fs::path& path) {
-  return ReadWholeFile(path.string());
-}
-
 // Pages of a valid document; nullopt when the file is none.
 std::optional<std::size_t> PageCount(const fs::path& path) {
-  std::optional<std::string> text = Read(path);
+  std::optional<std::string> text = ReadWholeFile(path.string());
   if (!text) return std::nullopt;
   std::optional<standin::Sketch> pages = standin::ReadSketch(*text);
   if (!pages) return std::nullopt;
@@ -135,7 +131,7 @@ class HostBadInputsTest : public ::testing::Test {
     fs::permissions(registry_, fs::perms(0666));
     ProcessResult sample = Host({"sample", "."});
     ASSERT_TRUE(sample.Exited(0)) << sample.Describe() << sample.err;
-    marked_ = *Read(Docs() / "marked.xdw");
+    marked_ = *ReadWholeFile((Docs() / "marked.xdw").string());
   }
 
   void TearDown() override {
@@ -324,14 +320,14 @@ TEST_P(HostBadFileTest, ClearMessageAndNothingLost) {
   // Only a regular file is read back: a pipe would wait for a writer.
   const bool regular = fs::is_regular_file(fs::symlink_status(source));
   const std::optional<std::string> before =
-      regular ? Read(source) : std::nullopt;
+      regular ? ReadWholeFile(source.string()) : std::nullopt;
   ProcessResult run = Host({"run", "--", name}, c.unprivileged);
   // A document that failed fails the run.
   ASSERT_TRUE(run.Exited(c.failures.empty() ? 0 : 1))
       << run.Describe() << "\n" << run.err;
   EXPECT_EQ(Lines(run.err), RunLines(name, c.failures));
   if (regular) {
-    EXPECT_EQ(Read(source), before) << "the source changed";
+    EXPECT_EQ(ReadWholeFile(source.string()), before) << "the source changed";
   }
   const fs::path output = Docs() / OutputOf(name);
   if (c.output_pages < 0) {
@@ -378,7 +374,7 @@ TEST_F(HostBadInputsTest, ReadOnlyFolder) {
                      {"指定されたファイルを開くことができません。",
                       "Unexpected error: 付箋の付いたページを、"
                       "locked/marked-抽出.xdwという名前で取り出すのに失敗."}));
-  EXPECT_EQ(Read(folder / "marked.xdw"), marked_);
+  EXPECT_EQ(ReadWholeFile((folder / "marked.xdw").string()), marked_);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
@@ -394,7 +390,7 @@ TEST_F(HostBadInputsTest, OutputNameTakenByALink) {
                      {"指定されたファイルはすでに存在します。",
                       "Unexpected error: 付箋の付いたページを、"
                       "marked-抽出.xdwという名前で取り出すのに失敗."}));
-  EXPECT_EQ(Read(root_ / "victim.txt"), "keep me\n");
+  EXPECT_EQ(ReadWholeFile((root_ / "victim.txt").string()), "keep me\n");
   EXPECT_TRUE(fs::is_symlink(Docs() / "marked-抽出.xdw"));
 }
 
@@ -412,7 +408,7 @@ TEST_F(HostBadInputsTest, NamesThatLookLikeSomethingElse) {
   EXPECT_EQ(Lines(run.err), kDoneOnly);
   for (const std::string& name : names) {
     EXPECT_EQ(PageCount(Docs() / OutputOf(name)), 3u) << name;
-    EXPECT_EQ(Read(Docs() / name), marked_) << name;
+    EXPECT_EQ(ReadWholeFile((Docs() / name).string()), marked_) << name;
   }
 }
 
@@ -447,7 +443,7 @@ TEST_F(HostBadInputsTest, TwoRunsOnOneDocumentAtOnce) {
   EXPECT_TRUE(a.Exited(got_a == taken ? 1 : 0)) << a.Describe();
   EXPECT_TRUE(b.Exited(got_b == taken ? 1 : 0)) << b.Describe();
   EXPECT_EQ(PageCount(Docs() / "marked-抽出.xdw"), 3u);
-  EXPECT_EQ(Read(Docs() / "marked.xdw"), marked_);
+  EXPECT_EQ(ReadWholeFile((Docs() / "marked.xdw").string()), marked_);
   ExpectOnlyInputsAndOutputs(Docs());
 }
 
@@ -559,7 +555,7 @@ TEST_F(HostFullDiskTest, DocumentsFolderFull) {
                       "Unexpected error: 付箋の付いたページを、"
                       "full/marked-抽出.xdwという名前で取り出すのに失敗."}));
   // The source as it was, and no part of an output left on the disk.
-  EXPECT_EQ(Read(Kept() / "marked.xdw"), marked_);
+  EXPECT_EQ(ReadWholeFile((Kept() / "marked.xdw").string()), marked_);
   EXPECT_EQ(std::distance(fs::directory_iterator(Kept()), fs::directory_iterator()), 1);
 }
 
@@ -577,7 +573,7 @@ TEST_F(HostFullDiskTest, TemporaryFolderFull) {
   EXPECT_EQ(lines.back(), "LimeSifter: Done.");
   EXPECT_LE(lines.size(), 3u);
   EXPECT_EQ(PageCount(Docs() / "marked-抽出.xdw"), 1u);
-  EXPECT_EQ(Read(Docs() / "marked.xdw"), marked_);
+  EXPECT_EQ(ReadWholeFile((Docs() / "marked.xdw").string()), marked_);
   EXPECT_TRUE(fs::is_empty(Kept())) << "left in the full TMP";
   ExpectOnlyInputsAndOutputs(Docs());
 }

@@ -43,7 +43,7 @@ class HostEndToEndTest : public ::testing::Test {
     // No temporary area or document is left in TMP, and the library saw
     // every handle closed.
     EXPECT_TRUE(fs::is_empty(tmp_)) << tmp_;
-    EXPECT_EQ(ReadFile(root_ + "/trace.log").find("open-at-exit"),
+    EXPECT_EQ(ReadWholeFile(root_ + "/trace.log").value_or("").find("open-at-exit"),
               std::string::npos);
   }
 
@@ -143,7 +143,7 @@ TEST_F(HostEndToEndTest, AnExistingOutputIsNeverOverwritten) {
   SetStyle("ライムシフター", 0);
   const std::string output = Doc("marked-抽出.xdw");
   { std::ofstream(output) << "precious"; }
-  const std::string source_before = ReadFile(Doc("marked.xdw"));
+  const std::string source_before = ReadWholeFile(Doc("marked.xdw")).value_or("");
 
   HostResult run = Host({"run", Doc("marked.xdw")});
 
@@ -155,8 +155,8 @@ TEST_F(HostEndToEndTest, AnExistingOutputIsNeverOverwritten) {
                 Doc("marked.xdw") + ": LimeSifter: Unexpected error: 付箋の付いたページを、" +
                     output_cp932_free + "という名前で取り出すのに失敗.",
                 "LimeSifter: Done."}));
-  EXPECT_EQ(ReadFile(output), "precious");
-  EXPECT_EQ(ReadFile(Doc("marked.xdw")), source_before);
+  EXPECT_EQ(ReadWholeFile(output).value_or(""), "precious");
+  EXPECT_EQ(ReadWholeFile(Doc("marked.xdw")).value_or(""), source_before);
 }
 
 TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
@@ -181,7 +181,7 @@ TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
     chmod((root_ + "/host.out").c_str(), 0666);
     chmod((root_ + "/host.err").c_str(), 0666);
   }
-  const std::string before = ReadFile(Doc("marked.xdw"));
+  const std::string before = ReadWholeFile(Doc("marked.xdw")).value_or("");
   chmod(docs_.c_str(), 0555);
 
   HostResult run = RunHost({"run", Doc("marked.xdw")}, WithEnv(env), root_,
@@ -196,7 +196,7 @@ TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
   EXPECT_EQ(lines[1].rfind(doc + "LimeSifter: Unexpected error: 付箋の付いたページを、", 0), 0u);
   EXPECT_EQ(lines[2], "LimeSifter: Done.");
   EXPECT_FALSE(fs::exists(Doc("marked-抽出.xdw")));
-  EXPECT_EQ(ReadFile(Doc("marked.xdw")), before);
+  EXPECT_EQ(ReadWholeFile(Doc("marked.xdw")).value_or(""), before);
 }
 
 TEST_F(HostEndToEndTest, ArgumentsWithoutACodePage932FormAreRefused) {
@@ -350,7 +350,7 @@ TEST_F(HostEndToEndTest, TheHostAsksWhatTheDocumentSystemAsks) {
   const std::string png = root_ + "/icon.png";
   HostResult icon = Host({"icon", "LimeSifter07", "--small", "--png", png});
   EXPECT_EQ(icon.exit_code, 0) << icon.err;
-  std::string bytes = ReadFile(png);
+  std::string bytes = ReadWholeFile(png).value_or("");
   ASSERT_GT(bytes.size(), 24u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
   // IHDR width and height, big-endian, at bytes 16 and 20.
@@ -574,9 +574,9 @@ TEST_F(HostEndToEndTest, OptionsWithoutATerminalSayItAndTouchNothing) {
 
   // A profile there is left as it was.
   SetStyle("LimeSifter03", 7);
-  const std::string before = ReadFile(env_["LIMESIFTER_REGISTRY"]);
+  const std::string before = ReadWholeFile(env_["LIMESIFTER_REGISTRY"]).value_or("");
   EXPECT_EQ(Host({"options", "--command", "LimeSifter03"}).exit_code, 1);
-  EXPECT_EQ(ReadFile(env_["LIMESIFTER_REGISTRY"]), before);
+  EXPECT_EQ(ReadWholeFile(env_["LIMESIFTER_REGISTRY"]).value_or(""), before);
 }
 
 // Without a terminal: the option read and stored by the host itself, in the
@@ -726,7 +726,7 @@ TEST_F(HostEndToEndTest, CloneTellsAFullStoreFromOneThatCannotBeUsed) {
     EXPECT_EQ(clone.out, "") << c.what;
   }
   chmod((root_ + "/read-only").c_str(), 0755);
-  EXPECT_EQ(ReadFile(root_ + "/garbage.sqlite3"), std::string(4096, 'x'));
+  EXPECT_EQ(ReadWholeFile(root_ + "/garbage.sqlite3").value_or(""), std::string(4096, 'x'));
 }
 
 TEST_F(HostEndToEndTest, CloneSaysSoWhenAnotherProcessHoldsTheStore) {

@@ -46,13 +46,6 @@ inline std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 inline std::string BinaryDir() {
   const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
   return dir != nullptr ? dir : ".";

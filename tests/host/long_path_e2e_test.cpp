@@ -53,7 +53,7 @@ class LongPathEndToEndTest : public ::testing::TestWithParam<LongPathCase> {
 
   void TearDown() override {
     EXPECT_TRUE(fs::is_empty(root_ + "/tmp"));
-    EXPECT_EQ(ReadFile(root_ + "/trace.log").find("open-at-exit"),
+    EXPECT_EQ(ReadWholeFile(root_ + "/trace.log").value_or("").find("open-at-exit"),
               std::string::npos);
   }
 

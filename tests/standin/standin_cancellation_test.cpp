@@ -22,7 +22,7 @@
 namespace limesifter::standin {
 namespace {
 
-using testing::ReadBytes;
+using testing::ReadWholeFile;
 using testing::ScratchFolder;
 
 constexpr DwResult kOk = 0;
@@ -124,7 +124,7 @@ TEST(StandinCancellationTest, FileBeingWrittenIsAbandonedAndRemoved) {
                           sink.Write(block.data(), block.size());
                         }),
               kDwCancelled);
-    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_EQ(ReadWholeFile(path), text);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.xdw"});
   }
 }
@@ -191,7 +191,7 @@ TEST(StandinCancellationTest, PlannedSignalComesWhereItIsPlanned) {
     EXPECT_EQ(checked.DwSaveDocument(document, nullptr), kDwCancelled);
     EXPECT_EQ(g_signals, 1);
     EXPECT_EQ(checked.DwCloseDocument(document, nullptr), kOk);
-    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_EQ(ReadWholeFile(path), text);
     const std::vector<std::string> left =
         c.operation == Operation::kSaveDocument
             ? std::vector<std::string>{"a.xdw", "b.xdw"}

@@ -27,7 +27,7 @@ Sketch OnePage(const char* content, std::vector<SketchAnnotation> annotations = 
 
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
-  std::optional<std::string> text = ReadBytes(path);
+  std::optional<std::string> text = ReadWholeFile(path);
   if (!text) return lines;
   std::size_t start = 0;
   while (start < text->size()) {
@@ -44,7 +44,7 @@ TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   std::string add = WriteDocument(dir, "add.xdw", OnePage("add"));
   std::string trace = dir.File("trace.log");
-  std::optional<std::string> before = ReadBytes(doc);
+  std::optional<std::string> before = ReadWholeFile(doc);
   ProbeRun run = RunProbe(
       {"open " + doc + " 1", "open " + add + " 0", "open " + add + " 0",
        "insert 1 2 " + add, "insert 1 2 " + add, "insert 1 2 " + add,
@@ -66,7 +66,7 @@ TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
                            "0x80070057",           // the failed open gave none
                            "0x00000000", "0x00000000"}));
   EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(ReadBytes(doc), before) << "the injected save wrote nothing";
+  EXPECT_EQ(ReadWholeFile(doc), before) << "the injected save wrote nothing";
 
   std::vector<std::string> lines = Lines(trace);
   ASSERT_EQ(lines.size(), 11u);
@@ -227,7 +227,7 @@ TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
   WriteBytes(inside, SketchText(OnePage("in", {LimeNote()})));
   ASSERT_EQ(::chmod(inside.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-  std::optional<std::string> before = ReadBytes(inside);
+  std::optional<std::string> before = ReadWholeFile(inside);
 
   ProbeRun run = RunProbe(
       {"--unprivileged", "open " + secret + " 0", "open " + read_only + " 1",
@@ -248,14 +248,14 @@ TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
                            "0x80070005",  // nor a new extracted one
                            "0x00000000",  // the folder above is writable
                        }));
-  EXPECT_EQ(ReadBytes(inside), before);
+  EXPECT_EQ(ReadWholeFile(inside), before);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(locked)) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"doc.xdw"})
       << "neither a temporary nor an extracted file was left";
-  EXPECT_TRUE(ReadBytes(dir.path() + "/new.xdw").has_value());
+  EXPECT_TRUE(ReadWholeFile(dir.path() + "/new.xdw").has_value());
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class StandinSaveTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(::mkdir(Docs().c_str(), 0755), 0);
     path_ = WriteDocument(dir_, "docs/out.xdw", TwoPages());
-    original_ = *ReadBytes(path_);
+    original_ = *ReadWholeFile(path_);
     document_ = Open(path_);
     ASSERT_NE(document_, 0u);
     Change();
@@ -174,10 +174,10 @@ TEST_P(StandinSaveSwapTest, LeavesWhatTookTheNameAlone) {
   c.make(dir_.path());
   EXPECT_EQ(api_.DwSaveDocument(document_, nullptr), c.expected);
   if (*c.kept) {
-    EXPECT_EQ(ReadBytes(dir_.File(c.kept)), kKeep) << c.kept;
+    EXPECT_EQ(ReadWholeFile(dir_.File(c.kept)), kKeep) << c.kept;
   }
   if (*c.original) {
-    EXPECT_EQ(ReadBytes(dir_.File(c.original)), original_) << c.original;
+    EXPECT_EQ(ReadWholeFile(dir_.File(c.original)), original_) << c.original;
   }
   if (c.expected == kDwFileNotFound) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(path_))) << "a file was made";
@@ -222,7 +222,7 @@ TEST_F(StandinSaveTest, RelativePathInAnotherCurrentFolder) {
   const DwResult saved = api_.DwSaveDocument(relative, nullptr);
   ASSERT_EQ(::chdir(here.c_str()), 0);
   EXPECT_EQ(saved, kDwFileExists);
-  EXPECT_EQ(ReadBytes(dir_.File("elsewhere/out.xdw")), kKeep);
+  EXPECT_EQ(ReadWholeFile(dir_.File("elsewhere/out.xdw")), kKeep);
   EXPECT_EQ(api_.DwCloseDocument(relative, nullptr), kOk);
 }
 
@@ -260,7 +260,7 @@ TEST_F(StandinSaveTest, ANeighbourSwappingNamesLosesNothing) {
   neighbour.join();
   int others = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
-    if (entry.is_regular_file() && ReadBytes(entry.path().string()) == kKeep) {
+    if (entry.is_regular_file() && ReadWholeFile(entry.path().string()) == kKeep) {
       ++others;
     }
   }
@@ -268,7 +268,7 @@ TEST_F(StandinSaveTest, ANeighbourSwappingNamesLosesNothing) {
   // A save that found the other file in its place may have had to leave a
   // file under its working name; whatever it left is not the other file.
   for (const std::string& left : WorkingFiles(dir_.path())) {
-    EXPECT_NE(ReadBytes(left), kKeep);
+    EXPECT_NE(ReadWholeFile(left), kKeep);
     ::unlink(left.c_str());
   }
 }

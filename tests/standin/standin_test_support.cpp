@@ -16,13 +16,6 @@ using limesifter::testing::ProcessLaunch;
 using limesifter::testing::ProcessResult;
 using limesifter::testing::RunProcess;
 
-std::optional<std::string> ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>());
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << bytes;
@@ -43,7 +36,7 @@ std::string WriteDocument(const ScratchFolder& dir, const std::string& name,
 }
 
 std::optional<SketchDocument> ReadDocument(const std::string& path) {
-  std::optional<std::string> bytes = ReadBytes(path);
+  std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return std::nullopt;
   return ReadSketchDocument(*bytes);
 }

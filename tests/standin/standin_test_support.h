@@ -11,13 +11,14 @@
 
 #include "standin/standin_sketch.h"
 #include "tests/support/posix_scratch.h"
+#include "tests/support/posix_whole_file.h"
 
 namespace limesifter::standin::testing {
 
 // A fresh folder per test, removed whatever its permissions.
 using limesifter::testing::ScratchFolder;
 
-std::optional<std::string> ReadBytes(const std::string& path);
+using limesifter::testing::ReadWholeFile;
 void WriteBytes(const std::string& path, const std::string& bytes);
 
 // Writes the document's text (SketchText) to dir/name, returning the path.

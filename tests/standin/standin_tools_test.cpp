@@ -115,10 +115,10 @@ TEST(StandinToolsTest, SamplesHoldWhatTheDemonstrationNeeds) {
             kDwBadFormat);
 
   // Written again over the old ones, the samples come out the same.
-  std::optional<std::string> first = ReadBytes(folder + "/marked.xdw");
+  std::optional<std::string> first = ReadWholeFile(folder + "/marked.xdw");
   std::ostringstream again;
   ASSERT_TRUE(WriteSampleDocuments(folder, again)) << again.str();
-  EXPECT_EQ(ReadBytes(folder + "/marked.xdw"), first);
+  EXPECT_EQ(ReadWholeFile(folder + "/marked.xdw"), first);
   EXPECT_EQ(again.str(), report.str());
 }
 

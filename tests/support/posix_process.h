@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/posix_whole_file.h"
+
 namespace limesifter::testing {
 
 struct ProcessLaunch {
@@ -64,8 +66,5 @@ inline ProcessResult RunProcess(const ProcessLaunch& launch,
 std::vector<std::string> EnvironmentWith(
     const std::vector<std::string>& overrides,
     const std::vector<std::string>& removed = {});
-
-// Whole file as bytes; nullopt when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
 
 }  // namespace limesifter::testing

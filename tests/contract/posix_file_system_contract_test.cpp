@@ -41,20 +41,20 @@ class PosixEnv {
   std::string Scratch() { return scratch_.cp932(); }
 
   void MakeFile(const std::string& dir, const std::string& name) {
-    std::string path = PosixScratch::Native(dir) + "/" + PosixScratch::Native(name);
+    std::string path = ScratchFolder::Native(dir) + "/" + ScratchFolder::Native(name);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0) << path;
     ::close(fd);
   }
   void MakeDirectory(const std::string& dir, const std::string& name) {
     std::filesystem::path path =
-        PosixScratch::Native(dir) + "/" + PosixScratch::Native(name);
+        ScratchFolder::Native(dir) + "/" + ScratchFolder::Native(name);
     ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
   }
   std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry :
-         std::filesystem::directory_iterator(PosixScratch::Native(dir))) {
+         std::filesystem::directory_iterator(ScratchFolder::Native(dir))) {
       auto name = posix::Utf8ToCp932(entry.path().filename().string());
       names.push_back(name.value_or("?"));
     }
@@ -67,7 +67,7 @@ class PosixEnv {
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
     if (value) {
-      ASSERT_EQ(::setenv(name, PosixScratch::Native(*value).c_str(), 1), 0);
+      ASSERT_EQ(::setenv(name, ScratchFolder::Native(*value).c_str(), 1), 0);
     } else {
       ASSERT_EQ(::unsetenv(name), 0);
     }
@@ -77,19 +77,19 @@ class PosixEnv {
   }
   bool MakeDanglingLink(const std::string& dir, const std::string& name) {
     std::string path =
-        PosixScratch::Native(dir) + "/" + PosixScratch::Native(name);
+        ScratchFolder::Native(dir) + "/" + ScratchFolder::Native(name);
     return ::symlink((path + ".nowhere").c_str(), path.c_str()) == 0;
   }
   bool MakeReadOnly(const std::string& dir) {
     if (::geteuid() == 0) return false;  // root may write anyway
-    std::string native = PosixScratch::Native(dir);
+    std::string native = ScratchFolder::Native(dir);
     if (::chmod(native.c_str(), 0555) != 0) return false;
     read_only_.push_back(native);
     return true;
   }
 
  private:
-  PosixScratch scratch_;
+  ScratchFolder scratch_{"limesifter-contract"};
   posix::PosixFileSystem files_;
   std::map<std::string, std::optional<std::string>> saved_;
   std::vector<std::string> read_only_;

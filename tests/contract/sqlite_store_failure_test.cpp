@@ -82,7 +82,7 @@ class SqliteStoreFailureTest : public ::testing::Test {
     return data.style;
   }
 
-  contract::PosixScratch scratch_;
+  ScratchFolder scratch_{"limesifter-contract"};
   std::string file_;
 };
 

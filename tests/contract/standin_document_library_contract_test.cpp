@@ -22,6 +22,7 @@
 #include "tests/contract/document_library_contract.h"
 #include "tests/contract/standin_document_text.h"
 #include "tests/support/posix_scratch.h"
+#include "tests/support/posix_whole_file.h"
 
 namespace limesifter::testing::contract {
 namespace {
@@ -44,13 +45,6 @@ std::optional<std::vector<PageView>> PagesOf(const std::string& text) {
   });
 }
 
-std::optional<std::string> ReadFile(const std::string& cp932_path) {
-  std::ifstream in(PosixScratch::Native(cp932_path), std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)),
-                     std::istreambuf_iterator<char>());
-}
-
 // Documents as files in a scratch folder.
 class ScratchFiles {
  public:
@@ -62,18 +56,19 @@ class ScratchFiles {
   }
   void MakeDocument(const std::string& path,
                     const std::vector<PageSpec>& pages) {
-    std::ofstream out(PosixScratch::Native(path), std::ios::binary);
+    std::ofstream out(ScratchFolder::Native(path), std::ios::binary);
     out << DocumentText(pages);
     ASSERT_TRUE(out.good()) << path;
   }
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
-    std::optional<std::string> text = ReadFile(path);
+    std::optional<std::string> text =
+        ReadWholeFile(ScratchFolder::Native(path));
     if (!text) return std::nullopt;
     return PagesOf(*text);
   }
 
  private:
-  PosixScratch scratch_;
+  ScratchFolder scratch_{"limesifter-contract"};
 };
 
 // Through the exported functions.

@@ -37,30 +37,18 @@ std::optional<std::string> Variable(const char* name) {
 class Win32Env {
  public:
   Win32Env() {
-    char base[MAX_PATH];
-    DWORD length = ::GetTempPathA(sizeof base, base);
-    if (length == 0 || length >= sizeof base) {
-      throw std::runtime_error("no temporary folder");
-    }
-    for (unsigned n = 0; scratch_.empty() && n < 1000; ++n) {
-      std::string candidate = std::string(base) + "limesifter-contract-" +
-                              std::to_string(::GetCurrentProcessId()) + "-" +
-                              std::to_string(n);
-      if (::CreateDirectoryA(candidate.c_str(), nullptr)) scratch_ = candidate;
-    }
-    if (scratch_.empty()) throw std::runtime_error("no scratch folder");
+    if (scratch_.path().empty()) throw std::runtime_error("no scratch folder");
   }
   ~Win32Env() {
     for (const auto& [name, value] : saved_) {
       ::SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
     }
-    RemoveTree(scratch_);
   }
   Win32Env(const Win32Env&) = delete;
   Win32Env& operator=(const Win32Env&) = delete;
 
   FileSystem& files() { return files_; }
-  std::string Scratch() { return scratch_; }
+  std::string Scratch() { return scratch_.path(); }
 
   void MakeFile(const std::string& dir, const std::string& name) {
     std::string path = Inside(dir) + name;
@@ -105,7 +93,7 @@ class Win32Env {
   }
 
  private:
-  std::string scratch_;
+  ScratchFolder scratch_;
   win32::Win32FileSystem files_;
   std::map<std::string, std::optional<std::string>> saved_;
 };

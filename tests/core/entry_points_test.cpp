@@ -6,6 +6,7 @@
 
 #include "core/command_identity.h"
 #include "tests/core/core_fixture.h"
+#include "tests/support/enumerate_commands_cases.h"
 
 namespace limesifter::testing {
 namespace {
@@ -18,28 +19,8 @@ TEST(CommandIdentityTest, NamesAreCodePage932Bytes) {
   EXPECT_STREQ(PluginName, "LimeSifter");
 }
 
-struct EnumerateCase {
-  std::int32_t size;
-  std::int32_t answer;
-  std::int32_t length;
-};
-
 TEST(EnumerateCommandsTest, RefusesBuffersBelowTheRequiredSize) {
-  const EnumerateCase cases[] = {{25, 1, 14}, {24, 0, 25}, {15, 0, 25},
-                                 {0, 0, 25},  {-1, 0, 25}, {100, 1, 14}};
-  for (const EnumerateCase& c : cases) {
-    char buffer[128];
-    std::memset(buffer, 'x', sizeof buffer);
-    std::int32_t length = -7;
-    EXPECT_EQ(EnumerateCommands(buffer, c.size, &length), c.answer) << c.size;
-    EXPECT_EQ(length, c.length) << c.size;
-    if (c.answer == 1) {
-      EXPECT_EQ(std::memcmp(buffer, CommandTitle, 15), 0);
-      EXPECT_EQ(buffer[15], 'x') << "bytes behind the terminator stay";
-    } else {
-      EXPECT_EQ(buffer[0], 'x') << "refused buffer untouched";
-    }
-  }
+  CheckEnumerateCases(EnumerateCommands);
 }
 
 class CommandIconTest : public CoreTest {};

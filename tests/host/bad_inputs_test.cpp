@@ -23,7 +23,8 @@
 #include "standin/standin_sketch.h"
 #include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
-#include "tests/sweep/posix_process.h"
+#include "tests/support/posix_process.h"
+#include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing {
 namespace {
@@ -96,13 +97,9 @@ bool Write(const fs::path& path, const std::string& bytes) {
   return !out.fail();
 }
 
-std::optional<std::string> Read(const fs::path& path) {
-  return ReadWholeFile(path.string());
-}
-
 // Pages of a valid document; nullopt when the file is none.
 std::optional<std::size_t> PageCount(const fs::path& path) {
-  std::optional<std::string> text = Read(path);
+  std::optional<std::string> text = ReadWholeFile(path.string());
   if (!text) return std::nullopt;
   std::optional<standin::Sketch> pages = standin::ReadSketch(*text);
   if (!pages) return std::nullopt;
@@ -112,9 +109,7 @@ std::optional<std::size_t> PageCount(const fs::path& path) {
 class HostBadInputsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/limesifter-bad-inputs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     // Another user may have to reach everything below: the runs that show
     // what a plain user meets are made as one when we are root.
     fs::permissions(root_, fs::perms(0755));
@@ -136,20 +131,12 @@ class HostBadInputsTest : public ::testing::Test {
     fs::permissions(registry_, fs::perms(0666));
     ProcessResult sample = Host({"sample", "."});
     ASSERT_TRUE(sample.Exited(0)) << sample.Describe() << sample.err;
-    marked_ = *Read(Docs() / "marked.xdw");
+    marked_ = *ReadWholeFile((Docs() / "marked.xdw").string());
   }
 
   void TearDown() override {
     std::error_code error;
     EXPECT_TRUE(fs::is_empty(root_ / "tmp", error)) << "left in TMP";
-    // Folders a case locked are opened again, so that all of it goes.
-    for (const auto& entry : fs::recursive_directory_iterator(
-             root_, fs::directory_options::skip_permission_denied, error)) {
-      if (entry.is_directory() && !entry.is_symlink()) {
-        fs::permissions(entry.path(), fs::perms(0777), error);
-      }
-    }
-    fs::remove_all(root_, error);
   }
 
   fs::path Docs() const { return root_ / "docs"; }
@@ -185,6 +172,8 @@ class HostBadInputsTest : public ::testing::Test {
     }
   }
 
+  // Under /tmp: the runs made as another user reach it.
+  ScratchFolder scratch_{"limesifter-bad-inputs", "/tmp"};
   fs::path root_;
   fs::path registry_;
   std::string marked_;  // the sample's marked.xdw, ten pages, three marked
@@ -331,14 +320,14 @@ TEST_P(HostBadFileTest, ClearMessageAndNothingLost) {
   // Only a regular file is read back: a pipe would wait for a writer.
   const bool regular = fs::is_regular_file(fs::symlink_status(source));
   const std::optional<std::string> before =
-      regular ? Read(source) : std::nullopt;
+      regular ? ReadWholeFile(source.string()) : std::nullopt;
   ProcessResult run = Host({"run", "--", name}, c.unprivileged);
   // A document that failed fails the run.
   ASSERT_TRUE(run.Exited(c.failures.empty() ? 0 : 1))
       << run.Describe() << "\n" << run.err;
   EXPECT_EQ(Lines(run.err), RunLines(name, c.failures));
   if (regular) {
-    EXPECT_EQ(Read(source), before) << "the source changed";
+    EXPECT_EQ(ReadWholeFile(source.string()), before) << "the source changed";
   }
   const fs::path output = Docs() / OutputOf(name);
   if (c.output_pages < 0) {
@@ -385,7 +374,7 @@ TEST_F(HostBadInputsTest, ReadOnlyFolder) {
                      {"指定されたファイルを開くことができません。",
                       "Unexpected error: 付箋の付いたページを、"
                       "locked/marked-抽出.xdwという名前で取り出すのに失敗."}));
-  EXPECT_EQ(Read(folder / "marked.xdw"), marked_);
+  EXPECT_EQ(ReadWholeFile((folder / "marked.xdw").string()), marked_);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
@@ -401,7 +390,7 @@ TEST_F(HostBadInputsTest, OutputNameTakenByALink) {
                      {"指定されたファイルはすでに存在します。",
                       "Unexpected error: 付箋の付いたページを、"
                       "marked-抽出.xdwという名前で取り出すのに失敗."}));
-  EXPECT_EQ(Read(root_ / "victim.txt"), "keep me\n");
+  EXPECT_EQ(ReadWholeFile((root_ / "victim.txt").string()), "keep me\n");
   EXPECT_TRUE(fs::is_symlink(Docs() / "marked-抽出.xdw"));
 }
 
@@ -419,7 +408,7 @@ TEST_F(HostBadInputsTest, NamesThatLookLikeSomethingElse) {
   EXPECT_EQ(Lines(run.err), kDoneOnly);
   for (const std::string& name : names) {
     EXPECT_EQ(PageCount(Docs() / OutputOf(name)), 3u) << name;
-    EXPECT_EQ(Read(Docs() / name), marked_) << name;
+    EXPECT_EQ(ReadWholeFile((Docs() / name).string()), marked_) << name;
   }
 }
 
@@ -454,7 +443,7 @@ TEST_F(HostBadInputsTest, TwoRunsOnOneDocumentAtOnce) {
   EXPECT_TRUE(a.Exited(got_a == taken ? 1 : 0)) << a.Describe();
   EXPECT_TRUE(b.Exited(got_b == taken ? 1 : 0)) << b.Describe();
   EXPECT_EQ(PageCount(Docs() / "marked-抽出.xdw"), 3u);
-  EXPECT_EQ(Read(Docs() / "marked.xdw"), marked_);
+  EXPECT_EQ(ReadWholeFile((Docs() / "marked.xdw").string()), marked_);
   ExpectOnlyInputsAndOutputs(Docs());
 }
 
@@ -566,7 +555,7 @@ TEST_F(HostFullDiskTest, DocumentsFolderFull) {
                       "Unexpected error: 付箋の付いたページを、"
                       "full/marked-抽出.xdwという名前で取り出すのに失敗."}));
   // The source as it was, and no part of an output left on the disk.
-  EXPECT_EQ(Read(Kept() / "marked.xdw"), marked_);
+  EXPECT_EQ(ReadWholeFile((Kept() / "marked.xdw").string()), marked_);
   EXPECT_EQ(std::distance(fs::directory_iterator(Kept()), fs::directory_iterator()), 1);
 }
 
@@ -584,7 +573,7 @@ TEST_F(HostFullDiskTest, TemporaryFolderFull) {
   EXPECT_EQ(lines.back(), "LimeSifter: Done.");
   EXPECT_LE(lines.size(), 3u);
   EXPECT_EQ(PageCount(Docs() / "marked-抽出.xdw"), 1u);
-  EXPECT_EQ(Read(Docs() / "marked.xdw"), marked_);
+  EXPECT_EQ(ReadWholeFile((Docs() / "marked.xdw").string()), marked_);
   EXPECT_TRUE(fs::is_empty(Kept())) << "left in the full TMP";
   ExpectOnlyInputsAndOutputs(Docs());
 }

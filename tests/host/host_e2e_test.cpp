@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 class HostEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/limesifter-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     docs_ = root_ + "/docs";
     tmp_ = root_ + "/tmp";
     fs::create_directories(tmp_);
@@ -45,9 +43,8 @@ class HostEndToEndTest : public ::testing::Test {
     // No temporary area or document is left in TMP, and the library saw
     // every handle closed.
     EXPECT_TRUE(fs::is_empty(tmp_)) << tmp_;
-    EXPECT_EQ(ReadFile(root_ + "/trace.log").find("open-at-exit"),
+    EXPECT_EQ(ReadWholeFile(root_ + "/trace.log").value_or("").find("open-at-exit"),
               std::string::npos);
-    fs::remove_all(root_);
   }
 
   HostResult Host(const std::vector<std::string>& args,
@@ -72,6 +69,7 @@ class HostEndToEndTest : public ::testing::Test {
 
   std::string Doc(const std::string& name) const { return docs_ + "/" + name; }
 
+  ScratchFolder scratch_{"limesifter-e2e", "/tmp"};
   std::string root_, docs_, tmp_;
   std::map<std::string, std::string> env_;
 };
@@ -145,7 +143,7 @@ TEST_F(HostEndToEndTest, AnExistingOutputIsNeverOverwritten) {
   SetStyle("ライムシフター", 0);
   const std::string output = Doc("marked-抽出.xdw");
   { std::ofstream(output) << "precious"; }
-  const std::string source_before = ReadFile(Doc("marked.xdw"));
+  const std::string source_before = ReadWholeFile(Doc("marked.xdw")).value_or("");
 
   HostResult run = Host({"run", Doc("marked.xdw")});
 
@@ -157,28 +155,24 @@ TEST_F(HostEndToEndTest, AnExistingOutputIsNeverOverwritten) {
                 Doc("marked.xdw") + ": LimeSifter: Unexpected error: 付箋の付いたページを、" +
                     output_cp932_free + "という名前で取り出すのに失敗.",
                 "LimeSifter: Done."}));
-  EXPECT_EQ(ReadFile(output), "precious");
-  EXPECT_EQ(ReadFile(Doc("marked.xdw")), source_before);
+  EXPECT_EQ(ReadWholeFile(output).value_or(""), "precious");
+  EXPECT_EQ(ReadWholeFile(Doc("marked.xdw")).value_or(""), source_before);
 }
 
 TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
   SetStyle("ライムシフター", 0);
   // Root may write anywhere: run the host as nobody then, from a copy that
   // nobody can reach.
-  std::string prefix;
+  std::optional<RunAs> as;
   std::unique_ptr<StagedHost> staged;
   std::map<std::string, std::string> env;
   if (geteuid() == 0) {
     const passwd* nobody = getpwnam("nobody");
     if (nobody == nullptr) GTEST_SKIP() << "running as root without a user nobody";
-    if (std::system("command -v setpriv >/dev/null") != 0) {
-      GTEST_SKIP() << "running as root without setpriv";
-    }
     staged = std::make_unique<StagedHost>();
     ASSERT_TRUE(staged->ok()) << "the host could not be copied for nobody";
     env["LIMESIFTER_PLUGIN"] = staged->Module();
-    prefix = "setpriv --reuid=" + std::to_string(nobody->pw_uid) +
-             " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups";
+    as = RunAs{nobody->pw_uid, nobody->pw_gid};
     for (const std::string& p : {root_, tmp_}) chmod(p.c_str(), 0777);
     chmod(env_["LIMESIFTER_REGISTRY"].c_str(), 0666);
     chmod((root_ + "/trace.log").c_str(), 0666);
@@ -187,11 +181,11 @@ TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
     chmod((root_ + "/host.out").c_str(), 0666);
     chmod((root_ + "/host.err").c_str(), 0666);
   }
-  const std::string before = ReadFile(Doc("marked.xdw"));
+  const std::string before = ReadWholeFile(Doc("marked.xdw")).value_or("");
   chmod(docs_.c_str(), 0555);
 
   HostResult run = RunHost({"run", Doc("marked.xdw")}, WithEnv(env), root_,
-                           prefix, staged ? staged->Program() : "");
+                           as, staged ? staged->Program() : "");
 
   chmod(docs_.c_str(), 0755);
   ASSERT_EQ(run.exit_code, 1) << run.err;
@@ -202,7 +196,7 @@ TEST_F(HostEndToEndTest, AnUnwritableFolderLosesNothing) {
   EXPECT_EQ(lines[1].rfind(doc + "LimeSifter: Unexpected error: 付箋の付いたページを、", 0), 0u);
   EXPECT_EQ(lines[2], "LimeSifter: Done.");
   EXPECT_FALSE(fs::exists(Doc("marked-抽出.xdw")));
-  EXPECT_EQ(ReadFile(Doc("marked.xdw")), before);
+  EXPECT_EQ(ReadWholeFile(Doc("marked.xdw")).value_or(""), before);
 }
 
 TEST_F(HostEndToEndTest, ArgumentsWithoutACodePage932FormAreRefused) {
@@ -356,7 +350,7 @@ TEST_F(HostEndToEndTest, TheHostAsksWhatTheDocumentSystemAsks) {
   const std::string png = root_ + "/icon.png";
   HostResult icon = Host({"icon", "LimeSifter07", "--small", "--png", png});
   EXPECT_EQ(icon.exit_code, 0) << icon.err;
-  std::string bytes = ReadFile(png);
+  std::string bytes = ReadWholeFile(png).value_or("");
   ASSERT_GT(bytes.size(), 24u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
   // IHDR width and height, big-endian, at bytes 16 and 20.
@@ -387,27 +381,30 @@ TEST_F(HostEndToEndTest, ClonesAreMadeRunAndReleased) {
 
 TEST_F(HostEndToEndTest, ClonesMadeAtTheSameMomentGetSlotsOfTheirOwn) {
   // Twelve hosts at once: ten get a slot each, two find none left.
-  std::string command;
+  std::vector<std::string> env = EnvironmentWith(
+      {"LIMESIFTER_REGISTRY=" + env_["LIMESIFTER_REGISTRY"],
+       "LIMESIFTER_PLUGIN=" + env_["LIMESIFTER_PLUGIN"]});
+  std::vector<std::unique_ptr<ChildProcess>> clones;
   for (int i = 0; i < 12; ++i) {
-    command += "(env LIMESIFTER_REGISTRY=" + Quote(env_["LIMESIFTER_REGISTRY"]) +
-               " LIMESIFTER_PLUGIN=" + Quote(env_["LIMESIFTER_PLUGIN"]) + " " +
-               Quote(BinaryDir() + "/limesifter") + " clone >" +
-               Quote(root_ + "/clone" + std::to_string(i) + ".out") +
-               " 2>/dev/null; echo $? >" +
-               Quote(root_ + "/clone" + std::to_string(i) + ".status") + ") & ";
+    ProcessLaunch launch;
+    launch.argv = {BinaryDir() + "/limesifter", "clone"};
+    launch.env = env;
+    launch.out_path = root_ + "/clone" + std::to_string(i) + ".out";
+    launch.err_path = "/dev/null";
+    clones.push_back(std::make_unique<ChildProcess>(launch));
   }
-  command += "wait";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<ProcessResult> runs;
+  for (auto& clone : clones) runs.push_back(clone->Wait(kHostTimeLimit));
 
   std::set<std::string> names;
   int refused = 0;
   for (int i = 0; i < 12; ++i) {
-    const std::string status = ReadFile(root_ + "/clone" + std::to_string(i) + ".status");
-    const std::string out = ReadFile(root_ + "/clone" + std::to_string(i) + ".out");
-    if (status == "0\n") {
+    const ProcessResult& run = runs[i];
+    const std::string& out = run.out;
+    if (run.Exited(0)) {
       EXPECT_TRUE(names.insert(out).second) << "slot handed out twice: " << out;
     } else {
-      EXPECT_EQ(status, "1\n");
+      EXPECT_TRUE(run.Exited(1)) << run.Describe();
       EXPECT_EQ(out, "");
       ++refused;
     }
@@ -577,9 +574,9 @@ TEST_F(HostEndToEndTest, OptionsWithoutATerminalSayItAndTouchNothing) {
 
   // A profile there is left as it was.
   SetStyle("LimeSifter03", 7);
-  const std::string before = ReadFile(env_["LIMESIFTER_REGISTRY"]);
+  const std::string before = ReadWholeFile(env_["LIMESIFTER_REGISTRY"]).value_or("");
   EXPECT_EQ(Host({"options", "--command", "LimeSifter03"}).exit_code, 1);
-  EXPECT_EQ(ReadFile(env_["LIMESIFTER_REGISTRY"]), before);
+  EXPECT_EQ(ReadWholeFile(env_["LIMESIFTER_REGISTRY"]).value_or(""), before);
 }
 
 // Without a terminal: the option read and stored by the host itself, in the
@@ -729,7 +726,7 @@ TEST_F(HostEndToEndTest, CloneTellsAFullStoreFromOneThatCannotBeUsed) {
     EXPECT_EQ(clone.out, "") << c.what;
   }
   chmod((root_ + "/read-only").c_str(), 0755);
-  EXPECT_EQ(ReadFile(root_ + "/garbage.sqlite3"), std::string(4096, 'x'));
+  EXPECT_EQ(ReadWholeFile(root_ + "/garbage.sqlite3").value_or(""), std::string(4096, 'x'));
 }
 
 TEST_F(HostEndToEndTest, CloneSaysSoWhenAnotherProcessHoldsTheStore) {

@@ -2,17 +2,22 @@
 #pragma once
 
 #include <stdlib.h>
-#include <sys/wait.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/posix_process.h"
+#include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing {
 
@@ -41,39 +46,47 @@ inline std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 inline std::string BinaryDir() {
   const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
   return dir != nullptr ? dir : ".";
 }
 
+// The user a run drops to (root only): its uid and gid.
+struct RunAs {
+  uid_t user;
+  gid_t group;
+};
+
+// How long a host run may take before it is killed and fails.
+inline constexpr std::chrono::seconds kHostTimeLimit{120};
+
 // Runs `program` (default: the host of the build) in the folder `scratch`,
-// where its output is kept. `prefix` goes before the program (e.g. a command
-// that drops privileges).
+// where its output is kept, with `env` over our environment; `as` drops
+// privileges to that user first.
 inline HostResult RunHost(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env,
                           const std::string& scratch,
-                          const std::string& prefix = "",
+                          std::optional<RunAs> as = std::nullopt,
                           const std::string& program = "") {
-  std::string command = "cd " + Quote(scratch) + " && env";
-  for (const auto& [name, value] : env) command += " " + name + "=" + Quote(value);
-  command += " " + prefix + " " +
-             Quote(program.empty() ? BinaryDir() + "/limesifter" : program);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  const std::string out = scratch + "/host.out";
-  const std::string err = scratch + "/host.err";
-  command += " </dev/null >" + Quote(out) + " 2>" + Quote(err);
+  ProcessLaunch launch;
+  launch.argv.push_back(program.empty() ? BinaryDir() + "/limesifter" : program);
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  std::vector<std::string> overrides;
+  for (const auto& [name, value] : env) overrides.push_back(name + "=" + value);
+  launch.env = EnvironmentWith(overrides);
+  launch.folder = scratch;
+  launch.out_path = scratch + "/host.out";
+  launch.err_path = scratch + "/host.err";
+  if (as) {
+    launch.user = as->user;
+    launch.group = as->group;
+  }
+  const ProcessResult run = RunProcess(launch, kHostTimeLimit);
+  EXPECT_FALSE(run.timed_out) << "the host ran past its time limit";
   HostResult result;
-  int status = std::system(command.c_str());
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFile(out);
-  result.err = ReadFile(err);
+  result.exit_code = run.exit_code;
+  result.out = run.out;
+  result.err = run.err;
   return result;
 }
 
@@ -85,9 +98,7 @@ inline HostResult RunHost(const std::vector<std::string>& args,
 class StagedHost {
  public:
   StagedHost() {
-    char pattern[] = "/tmp/limesifter-staged-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    dir_ = pattern;
+    dir_ = folder_.path();
     namespace fs = std::filesystem;
     std::error_code error;
     fs::permissions(dir_, fs::perms(0755), error);
@@ -98,10 +109,6 @@ class StagedHost {
     }
     ok_ = !error;
   }
-  ~StagedHost() {
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-  }
   StagedHost(const StagedHost&) = delete;
   StagedHost& operator=(const StagedHost&) = delete;
 
@@ -110,6 +117,7 @@ class StagedHost {
   std::string Module() const { return dir_ + "/LimeSifter.so"; }
 
  private:
+  ScratchFolder folder_{"limesifter-staged", "/tmp"};
   std::string dir_;
   bool ok_ = false;
 };

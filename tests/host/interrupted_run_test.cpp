@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "standin/standin_sketch.h"
-#include "tests/sweep/posix_process.h"
+#include "tests/support/posix_process.h"
+#include "tests/support/posix_scratch.h"
 
 namespace limesifter::testing {
 namespace {
@@ -48,122 +49,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The host as a process of the test's own, so that the test can see it stop
-// and send it signals. Its output goes to two files, or to a pipe whose
-// reading end is closed before it starts.
-class HostProcess {
- public:
-  struct Output {
-    std::string out_path;  // "" for both: the pipe nobody reads
-    std::string err_path;
-  };
-
-  HostProcess(const std::vector<std::string>& argv,
-              const std::vector<std::string>& env, const std::string& folder,
-              const Output& output) {
-    std::vector<std::string> args = argv;
-    std::vector<std::string> vars = env;
-    std::vector<char*> arg_pointers = Pointers(args);
-    std::vector<char*> env_pointers = Pointers(vars);
-    int unread[2] = {-1, -1};
-    if (output.out_path.empty()) {
-      if (::pipe(unread) != 0) return;
-      ::close(unread[0]);
-    }
-    started_ = std::chrono::steady_clock::now();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Only async-signal-safe calls between fork and exec.
-      int in = ::open("/dev/null", O_RDONLY);
-      int out = unread[1];
-      int err = unread[1];
-      if (out < 0) {
-        out = ::open(output.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        err = ::open(output.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      }
-      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 ||
-          ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-          ::chdir(folder.c_str()) != 0) {
-        ::_exit(126);
-      }
-      ::execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());
-      ::_exit(127);
-    }
-    if (unread[1] >= 0) ::close(unread[1]);
-  }
-  ~HostProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  HostProcess(const HostProcess&) = delete;
-  HostProcess& operator=(const HostProcess&) = delete;
-
-  bool started() const { return pid_ > 0; }
-
-  // Waits until it has stopped (true) or ended or run out of time (false).
-  bool WaitUntilStopped() {
-    for (;;) {
-      int status = 0;
-      pid_t seen = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
-      if (seen == pid_ && WIFSTOPPED(status)) return true;
-      if (seen == pid_) {
-        ended_ = status;
-        return false;
-      }
-      if (OutOfTime()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
-  // Sends `signal`, then lets a stopped host go on to receive it.
-  void Interrupt(int signal) {
-    ::kill(pid_, signal);
-    ::kill(pid_, SIGCONT);
-  }
-
-  // "exit N", "signal N" or "timed out", once it has ended.
-  std::string Wait() {
-    int status = 0;
-    if (ended_) {
-      status = *ended_;
-    } else {
-      for (;;) {
-        pid_t seen = ::waitpid(pid_, &status, WNOHANG);
-        if (seen == pid_) break;
-        if (OutOfTime()) {
-          ::kill(pid_, SIGKILL);
-          ::waitpid(pid_, &status, 0);
-          pid_ = -1;
-          return "timed out";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-    pid_ = -1;
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-    return "status " + std::to_string(status);
-  }
-
- private:
-  static std::vector<char*> Pointers(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-  }
-  bool OutOfTime() const {
-    return std::chrono::steady_clock::now() - started_ > kLimit;
-  }
-
-  pid_t pid_ = -1;
-  std::optional<int> ended_;
-  std::chrono::steady_clock::time_point started_;
-};
-
 // The contents of a document's pages; nullopt when it is no document.
 std::optional<std::vector<std::string>> Contents(const fs::path& path) {
   std::optional<std::string> text = ReadWholeFile(path.string());
@@ -180,13 +65,12 @@ std::optional<std::vector<std::string>> Contents(const fs::path& path) {
 class HostInterruptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/limesifter-interrupted-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     for (const char* dir : {"docs", "tmp"}) fs::create_directory(root_ / dir);
-    HostProcess sample({BinaryDir() + "/limesifter", "sample", "."}, Env(""),
-                       Docs().string(), Files("sample"));
-    ASSERT_EQ(sample.Wait(), "exit 0");
+    ProcessResult sample = RunProcess(
+        Launch({BinaryDir() + "/limesifter", "sample", "."}, "", "sample"),
+        kLimit);
+    ASSERT_EQ(sample.Describe(), "exit 0") << sample.err;
     source_ = *ReadWholeFile((Docs() / "marked.xdw").string());
     for (const char* name :
          {"marked.xdw", "unmarked.xdw", "報告書.xdw", "not-a-document.xdw"}) {
@@ -209,11 +93,6 @@ class HostInterruptionTest : public ::testing::Test {
     }
     ASSERT_EQ(marked_.size(), 3u);
   }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
-
   fs::path Docs() const { return root_ / "docs"; }
   std::vector<std::string> Env(const std::string& plan) const {
     return EnvironmentWith(
@@ -223,8 +102,20 @@ class HostInterruptionTest : public ::testing::Test {
          "LIMESIFTER_STANDIN_FAULTS=" + plan},
         {"TMPDIR", "LIMESIFTER_PLUGIN"});
   }
-  HostProcess::Output Files(const std::string& name) const {
-    return {(root_ / (name + ".out")).string(), (root_ / (name + ".err")).string()};
+  // The host in the documents' folder with the fault plan `plan`, its
+  // output in root/name.out and name.err; "" for a pipe nobody reads.
+  ProcessLaunch Launch(const std::vector<std::string>& argv,
+                       const std::string& plan, const std::string& name) const {
+    ProcessLaunch launch;
+    launch.argv = argv;
+    launch.env = Env(plan);
+    launch.folder = Docs().string();
+    launch.unread_pipe = name.empty();
+    if (!name.empty()) {
+      launch.out_path = (root_ / (name + ".out")).string();
+      launch.err_path = (root_ / (name + ".err")).string();
+    }
+    return launch;
   }
   std::vector<std::string> RunArgs() const {
     std::vector<std::string> argv = {BinaryDir() + "/limesifter", "run", "--"};
@@ -262,6 +153,7 @@ class HostInterruptionTest : public ::testing::Test {
     EXPECT_EQ(trace->find("open-at-exit"), std::string::npos) << *trace;
   }
 
+  ScratchFolder scratch_{"limesifter-interrupted", "/tmp"};
   fs::path root_;
   std::string source_;                 // each of a.xdw, b.xdw, c.xdw
   std::vector<std::string> marked_;  // its marked pages' contents
@@ -309,13 +201,17 @@ class HostInterruptedRunTest
 
 TEST_P(HostInterruptedRunTest, EndsWithItsStatusAndLeavesNothingTemporary) {
   const Interruption& c = GetParam();
-  HostProcess host(RunArgs(), Env(c.plan), Docs().string(), Files("run"));
-  ASSERT_TRUE(host.started());
+  ChildProcess host(Launch(RunArgs(), c.plan, "run"));
   if (c.sent != 0) {
-    ASSERT_TRUE(host.WaitUntilStopped()) << "the host did not stop at " << c.plan;
-    host.Interrupt(c.sent);
+    ASSERT_TRUE(host.WaitUntilStopped(kLimit))
+        << "the host did not stop at " << c.plan;
+    // Sent while it is stopped; it receives it once it goes on.
+    host.Signal(c.sent);
+    host.Signal(SIGCONT);
   }
-  EXPECT_EQ(host.Wait(), c.ending);
+  const ProcessResult run = host.Wait(kLimit);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.Describe(), c.ending);
   const std::vector<std::string> err =
       Lines(ReadWholeFile((root_ / "run.err").string()).value_or(""));
   ASSERT_FALSE(err.empty());
@@ -333,9 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
 // (`limesifter run ... 2>&1 | head -1`): every write fails, and the run goes
 // on to its end all the same.
 TEST_F(HostInterruptionTest, AReaderThatWentAwayDoesNotEndTheRun) {
-  HostProcess host(RunArgs(), Env(""), Docs().string(), {"", ""});
-  ASSERT_TRUE(host.started());
-  EXPECT_EQ(host.Wait(), "exit 0");
+  const ProcessResult run = RunProcess(Launch(RunArgs(), "", ""), kLimit);
+  EXPECT_EQ(run.Describe(), "exit 0");
   ExpectLeftAsAfterAFailure({3, 3, 3});
 }
 

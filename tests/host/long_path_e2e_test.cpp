@@ -39,10 +39,7 @@ void PrintTo(const LongPathCase& c, std::ostream* out) { *out << c.name; }
 class LongPathEndToEndTest : public ::testing::TestWithParam<LongPathCase> {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "limesifter-long-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     fs::create_directories(root_ + "/tmp");
     env_ = {{"LIMESIFTER_REGISTRY", root_ + "/registry.sqlite3"},
             {"LIMESIFTER_PLUGIN", BinaryDir() + "/LimeSifter.so"},
@@ -56,15 +53,15 @@ class LongPathEndToEndTest : public ::testing::TestWithParam<LongPathCase> {
 
   void TearDown() override {
     EXPECT_TRUE(fs::is_empty(root_ + "/tmp"));
-    EXPECT_EQ(ReadFile(root_ + "/trace.log").find("open-at-exit"),
+    EXPECT_EQ(ReadWholeFile(root_ + "/trace.log").value_or("").find("open-at-exit"),
               std::string::npos);
-    fs::remove_all(root_);
   }
 
   HostResult Host(const std::vector<std::string>& args) {
     return RunHost(args, env_, root_);
   }
 
+  ScratchFolder scratch_{"limesifter-long"};
   std::string root_;
   std::map<std::string, std::string> env_;
 };

@@ -113,7 +113,7 @@ class StandinApiTest : public ::testing::Test {
     return WriteDocument(dir_, name, SampleDocument());
   }
 
-  TempDir dir_;
+  ScratchFolder dir_;
   ApiDocumentLibrary api_;
   std::vector<DwDocument> open_;
 };
@@ -524,7 +524,7 @@ TEST_F(StandinApiTest, FailuresAnswerTheirCodes) {
   EXPECT_EQ(AnnotationCount(editor, 1), 2);
   EXPECT_EQ(Info(editor, 1, 0, 1).handle, on_page1);
   EXPECT_EQ(AnnotationCount(reader, 1), 2);
-  EXPECT_EQ(ReadBytes(existing), "keep me");
+  EXPECT_EQ(ReadWholeFile(existing), "keep me");
   EXPECT_EQ(dir_.Names(),
             (std::vector<std::string>{"edit.xdw", "existing.xdw", "folder.xdw",
                                       "other.xdw", "sample.xdw", "text.xdw"}));
@@ -578,7 +578,7 @@ TEST_F(StandinApiTest, SavingKeepsEverythingItDidNotChange) {
   std::string path = WriteDocument(dir_, "extras.xdw", original);
   DwDocument document = Open(path, kOpenForEditing);
   ASSERT_EQ(api_.DwSaveDocument(document, nullptr), kOk);
-  EXPECT_EQ(ReadBytes(path), SketchText(original))
+  EXPECT_EQ(ReadWholeFile(path), SketchText(original))
       << "same members, same order, laid out the same";
 
   // Remove the top-level lime note of page 1 and the nested one inside the
@@ -595,7 +595,7 @@ TEST_F(StandinApiTest, SavingKeepsEverythingItDidNotChange) {
   std::vector<SketchAnnotation>& first_page = expected.pages[0].annotations;
   first_page.erase(first_page.begin() + 1);
   first_page[0].children.erase(first_page[0].children.begin());
-  EXPECT_EQ(ReadBytes(path), SketchText(expected));
+  EXPECT_EQ(ReadWholeFile(path), SketchText(expected));
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"extras.xdw"})
       << "nothing left beside it";
 }
@@ -610,7 +610,7 @@ TEST_F(StandinApiTest, ExtractionWritesOnePageWithItsAnnotationsAndExtras) {
     ASSERT_EQ(api_.DwExtractPage(document, page, target.c_str(), nullptr), kOk);
     SketchDocument expected = original;
     expected.pages = {original.pages[static_cast<std::size_t>(page - 1)]};
-    EXPECT_EQ(ReadBytes(target), SketchText(expected));
+    EXPECT_EQ(ReadWholeFile(target), SketchText(expected));
 
     // The new file is a document of its own.
     DwDocument extracted = Open(target, kOpenForReading);
@@ -640,19 +640,19 @@ TEST_F(StandinApiTest, ExtractionNeverWritesThroughWhatIsAlreadyThere) {
   ASSERT_EQ(::symlink(dir_.File("pointed-at.xdw").c_str(), dangling.c_str()), 0);
   EXPECT_EQ(api_.DwExtractPage(document, 1, dangling.c_str(), nullptr),
             kDwFileExists);
-  EXPECT_FALSE(ReadBytes(dir_.File("pointed-at.xdw")).has_value());
+  EXPECT_FALSE(ReadWholeFile(dir_.File("pointed-at.xdw")).has_value());
 
   std::string target = dir_.File("once.xdw");
   ASSERT_EQ(api_.DwExtractPage(document, 2, target.c_str(), nullptr), kOk);
-  std::optional<std::string> first = ReadBytes(target);
+  std::optional<std::string> first = ReadWholeFile(target);
   EXPECT_EQ(api_.DwExtractPage(document, 1, target.c_str(), nullptr),
             kDwFileExists);
-  EXPECT_EQ(ReadBytes(target), first) << "the earlier extraction is kept";
+  EXPECT_EQ(ReadWholeFile(target), first) << "the earlier extraction is kept";
 }
 
 TEST_F(StandinApiTest, ClosingDropsUnsavedChanges) {
   std::string path = WriteSample();
-  std::optional<std::string> before = ReadBytes(path);
+  std::optional<std::string> before = ReadWholeFile(path);
   DwDocument document = Open(path, kOpenForEditing);
   ASSERT_EQ(api_.DwRemoveAnnotation(document, Info(document, 1, 0, 1).handle,
                                     nullptr),
@@ -660,7 +660,7 @@ TEST_F(StandinApiTest, ClosingDropsUnsavedChanges) {
   ASSERT_EQ(api_.DwInsertDocument(document, 1, path.c_str(), nullptr), kOk);
   EXPECT_EQ(PageCount(document), 6);
   Close(document);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadWholeFile(path), before);
   DwDocument again = Open(path, kOpenForReading);
   EXPECT_EQ(PageCount(again), 3);
   EXPECT_EQ(AnnotationCount(again, 1), 2);
@@ -739,13 +739,13 @@ TEST_F(StandinApiTest, InsertedPagesKeepTheirExtras) {
   SketchDocument expected{{}, SampleDocument()};
   expected.pages.insert(expected.pages.end(), extras.pages.begin(),
                         extras.pages.end());
-  EXPECT_EQ(ReadBytes(path), SketchText(expected));
+  EXPECT_EQ(ReadWholeFile(path), SketchText(expected));
 }
 
 TEST_F(StandinApiTest, SaveReplacesTheFileInsteadOfWritingIntoIt) {
   std::string path = WriteSample();
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  std::optional<std::string> before = ReadBytes(path);
+  std::optional<std::string> before = ReadWholeFile(path);
   // A second name for the old file: whoever still reads it sees it whole.
   std::string old_name = dir_.File("old.xdw");
   ASSERT_EQ(::link(path.c_str(), old_name.c_str()), 0);
@@ -755,7 +755,7 @@ TEST_F(StandinApiTest, SaveReplacesTheFileInsteadOfWritingIntoIt) {
                                     nullptr),
             kOk);
   ASSERT_EQ(api_.DwSaveDocument(document, nullptr), kOk);
-  EXPECT_EQ(ReadBytes(old_name), before);
+  EXPECT_EQ(ReadWholeFile(old_name), before);
   EXPECT_EQ(AnnotationsIn(path, 2), 0);
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -799,7 +799,7 @@ TEST_F(StandinApiTest, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
     pages.push_back({"page " + std::to_string(i), {LimeNote(), Note(kYellow)}});
   }
   std::string path = WriteDocument(dir_, "big.xdw", pages);
-  std::optional<std::string> before = ReadBytes(path);
+  std::optional<std::string> before = ReadWholeFile(path);
   ASSERT_GT(before->size(), 16384u);
 
   DwDocument document = Open(path, kOpenForEditing);
@@ -813,7 +813,7 @@ TEST_F(StandinApiTest, SaveThatCannotBeWrittenLeavesTheOldFileWhole) {
     saved = api_.DwSaveDocument(document, nullptr);
   }
   EXPECT_EQ(saved, kDiskFull);
-  EXPECT_EQ(ReadBytes(path), before) << "the old file is whole";
+  EXPECT_EQ(ReadWholeFile(path), before) << "the old file is whole";
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"big.xdw"})
       << "the part-written file is gone";
 

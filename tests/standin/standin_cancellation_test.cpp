@@ -22,8 +22,8 @@
 namespace limesifter::standin {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDir;
+using testing::ReadWholeFile;
+using testing::ScratchFolder;
 
 constexpr DwResult kOk = 0;
 const Sketch kPages = {{"one", {LimeNote("a"), Note(255, "b")}}, {"two", {}}};
@@ -88,7 +88,7 @@ TEST(StandinCancellationTest, RefusesEveryCallButClosingAndChangesNothing) {
 // Each way a file is written, cancelled after its first block: the old file
 // as it was, nothing new left beside it.
 TEST(StandinCancellationTest, FileBeingWrittenIsAbandonedAndRemoved) {
-  TempDir dir;
+  ScratchFolder dir;
   const std::string path = dir.File("a.xdw");
   const std::string text = SketchText(kPages);
   testing::WriteBytes(path, text);
@@ -124,7 +124,7 @@ TEST(StandinCancellationTest, FileBeingWrittenIsAbandonedAndRemoved) {
                           sink.Write(block.data(), block.size());
                         }),
               kDwCancelled);
-    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_EQ(ReadWholeFile(path), text);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.xdw"});
   }
 }
@@ -167,7 +167,7 @@ TEST(StandinCancellationTest, PlannedSignalComesWhereItIsPlanned) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchFolder dir;
     const std::string path = dir.File("a.xdw");
     const std::string text = SketchText(kPages);
     testing::WriteBytes(path, text);
@@ -191,7 +191,7 @@ TEST(StandinCancellationTest, PlannedSignalComesWhereItIsPlanned) {
     EXPECT_EQ(checked.DwSaveDocument(document, nullptr), kDwCancelled);
     EXPECT_EQ(g_signals, 1);
     EXPECT_EQ(checked.DwCloseDocument(document, nullptr), kOk);
-    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_EQ(ReadWholeFile(path), text);
     const std::vector<std::string> left =
         c.operation == Operation::kSaveDocument
             ? std::vector<std::string>{"a.xdw", "b.xdw"}

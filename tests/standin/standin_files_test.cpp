@@ -19,7 +19,7 @@ namespace {
 constexpr int kSeconds = 30;
 
 TEST(StandinFilesTest, OnlyRegularFilesAreReadAndNothingBlocks) {
-  TempDir dir;
+  ScratchFolder dir;
   const std::string sample =
       WriteDocument(dir, "sample.xdw", Sketch{{"one", {LimeNote()}}});
   const std::string pipe = dir.File("pipe.xdw");
@@ -57,7 +57,7 @@ TEST(StandinFilesTest, OnlyRegularFilesAreReadAndNothingBlocks) {
 // no reader) or take lines to somewhere else (a pipe, a device, a folder) is
 // refused at once, with one warning, and the calls go on.
 TEST(StandinFilesTest, TraceThatIsNoRegularFileIsRefusedAtOnce) {
-  TempDir dir;
+  ScratchFolder dir;
   const std::string sample = WriteDocument(
       dir, "sample.xdw", Sketch{{"one", {LimeNote()}}});
   const std::string lonely = dir.File("lonely.fifo");

@@ -27,7 +27,7 @@ Sketch OnePage(const char* content, std::vector<SketchAnnotation> annotations = 
 
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
-  std::optional<std::string> text = ReadBytes(path);
+  std::optional<std::string> text = ReadWholeFile(path);
   if (!text) return lines;
   std::size_t start = 0;
   while (start < text->size()) {
@@ -40,11 +40,11 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   std::string add = WriteDocument(dir, "add.xdw", OnePage("add"));
   std::string trace = dir.File("trace.log");
-  std::optional<std::string> before = ReadBytes(doc);
+  std::optional<std::string> before = ReadWholeFile(doc);
   ProbeRun run = RunProbe(
       {"open " + doc + " 1", "open " + add + " 0", "open " + add + " 0",
        "insert 1 2 " + add, "insert 1 2 " + add, "insert 1 2 " + add,
@@ -66,7 +66,7 @@ TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
                            "0x80070057",           // the failed open gave none
                            "0x00000000", "0x00000000"}));
   EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(ReadBytes(doc), before) << "the injected save wrote nothing";
+  EXPECT_EQ(ReadWholeFile(doc), before) << "the injected save wrote nothing";
 
   std::vector<std::string> lines = Lines(trace);
   ASSERT_EQ(lines.size(), 11u);
@@ -81,7 +81,7 @@ TEST(StandinHooksTest, InjectedFailuresHitTheNamedCallsAndChangeNothing) {
 }
 
 TEST(StandinHooksTest, MalformedFaultListIsIgnoredWithOneWarning) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   // Each starts with a well-formed entry that would make the first
   // DwGetDocumentInfo fail if any of the list were used.
@@ -109,7 +109,7 @@ TEST(StandinHooksTest, MalformedFaultListIsIgnoredWithOneWarning) {
 }
 
 TEST(StandinHooksTest, FaultListIsReadOnceAtTheFirstCall) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string doc = WriteDocument(dir, "doc.xdw", OnePage("one"));
   // Set after the first call: too late.
   ProbeRun late = RunProbe({"open " + doc + " 0",
@@ -130,7 +130,7 @@ TEST(StandinHooksTest, FaultListIsReadOnceAtTheFirstCall) {
 }
 
 TEST(StandinHooksTest, TraceHasEveryCallAndTheDocumentsLeftOpen) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string a = WriteDocument(dir, "a.xdw", Sketch{{"1", {}}, {"2", {}}});
   WriteDocument(dir, u8"報告書.xdw", OnePage("j", {LimeNote()}));
   std::string japanese = dir.path() + "/" + "報告書.xdw";  // code page 932
@@ -173,7 +173,7 @@ TEST(StandinHooksTest, TraceHasEveryCallAndTheDocumentsLeftOpen) {
 }
 
 TEST(StandinHooksTest, TraceShowsWhatEachCallRead) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string doc = WriteDocument(
       dir, "doc.xdw",
       OnePage("one", {Group({LimeNote()}), LimeNote()}));
@@ -215,7 +215,7 @@ TEST(StandinHooksTest, TraceShowsWhatEachCallRead) {
 
 // Permissions as a user who is not root (root passes every permission check).
 TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
-  TempDir dir;
+  ScratchFolder dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);  // open to the probe's user
   std::string secret = WriteDocument(dir, "secret.xdw", OnePage("s"));
   ASSERT_EQ(::chmod(secret.c_str(), 0000), 0);
@@ -227,7 +227,7 @@ TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
   WriteBytes(inside, SketchText(OnePage("in", {LimeNote()})));
   ASSERT_EQ(::chmod(inside.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-  std::optional<std::string> before = ReadBytes(inside);
+  std::optional<std::string> before = ReadWholeFile(inside);
 
   ProbeRun run = RunProbe(
       {"--unprivileged", "open " + secret + " 0", "open " + read_only + " 1",
@@ -248,14 +248,14 @@ TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
                            "0x80070005",  // nor a new extracted one
                            "0x00000000",  // the folder above is writable
                        }));
-  EXPECT_EQ(ReadBytes(inside), before);
+  EXPECT_EQ(ReadWholeFile(inside), before);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(locked)) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"doc.xdw"})
       << "neither a temporary nor an extracted file was left";
-  EXPECT_TRUE(ReadBytes(dir.path() + "/new.xdw").has_value());
+  EXPECT_TRUE(ReadWholeFile(dir.path() + "/new.xdw").has_value());
 }
 
 }  // namespace

@@ -149,11 +149,11 @@ TEST_F(StandinInstrumentedTest, KnowsWhichDocumentsAreStillOpen) {
   EXPECT_EQ(open(), std::vector<std::string>{"2 " + kOther});
 
   // The trace names what is left.
-  testing::TempDir dir;
+  testing::ScratchFolder dir;
   const std::string trace = dir.File("trace.log");
   checked_.TraceTo(trace);
   checked_.TraceOpenDocuments();
-  EXPECT_EQ(testing::ReadBytes(trace),
+  EXPECT_EQ(testing::ReadWholeFile(trace),
             "open-at-exit doc=2 path=\"C:\\\\docs\\\\b.xdw\"\n");
   EXPECT_EQ(checked_.DwCloseDocument(second, nullptr), kOk);
   EXPECT_TRUE(checked_.OpenDocuments().empty());
@@ -161,7 +161,7 @@ TEST_F(StandinInstrumentedTest, KnowsWhichDocumentsAreStillOpen) {
 }
 
 TEST_F(StandinInstrumentedTest, TraceHasTheLinesOfTheRecord) {
-  testing::TempDir dir;
+  testing::ScratchFolder dir;
   const std::string trace = dir.File("trace.log");
   checked_.TraceTo(trace);
   checked_.RecordCalls(true);
@@ -172,7 +172,7 @@ TEST_F(StandinInstrumentedTest, TraceHasTheLinesOfTheRecord) {
   checked_.DwCloseDocument(document, nullptr);
   std::string expected;
   for (const std::string& line : Lines()) expected += line + "\n";
-  EXPECT_EQ(testing::ReadBytes(trace), expected);
+  EXPECT_EQ(testing::ReadWholeFile(trace), expected);
   EXPECT_NE(expected.find("DwGetPageInfo doc=1 page=2 -> 0x00000000 annotations=0\n"),
             std::string::npos)
       << expected;

@@ -22,6 +22,7 @@
 
 #include "docuworks/api_document_library.h"
 #include "tests/standin/standin_test_support.h"
+#include "tests/support/posix_process.h"
 
 namespace limesifter::standin::testing {
 namespace {
@@ -56,7 +57,7 @@ class StandinSaveTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(::mkdir(Docs().c_str(), 0755), 0);
     path_ = WriteDocument(dir_, "docs/out.xdw", TwoPages());
-    original_ = *ReadBytes(path_);
+    original_ = *ReadWholeFile(path_);
     document_ = Open(path_);
     ASSERT_NE(document_, 0u);
     Change();
@@ -85,7 +86,7 @@ class StandinSaveTest : public ::testing::Test {
     return document.pages.empty() ? 0 : document.pages[0].annotations.size();
   }
 
-  TempDir dir_;
+  ScratchFolder dir_;
   ApiDocumentLibrary api_;
   std::string path_;
   std::string original_;
@@ -105,9 +106,20 @@ struct Swap {
 
 void PrintTo(const Swap& c, std::ostream* out) { *out << c.name; }
 
+// A shell's script run in `root`, with a time limit.
 void Shell(const std::string& root, const std::string& script) {
-  const std::string command = "cd '" + root + "' && " + script;
-  ASSERT_EQ(std::system(command.c_str()), 0) << script;
+  limesifter::testing::ProcessLaunch launch;
+  launch.argv = {"/bin/sh", "-c", script};
+  launch.env = limesifter::testing::EnvironmentWith({});
+  launch.folder = root;
+  // Its output is kept out of `root`, whose names the cases check.
+  ScratchFolder output("standin-shell");
+  launch.out_path = output.File("out");
+  launch.err_path = output.File("err");
+  const limesifter::testing::ProcessResult run =
+      limesifter::testing::RunProcess(launch, std::chrono::seconds(60));
+  ASSERT_TRUE(run.Exited(0)) << script << ": " << run.Describe() << "\n"
+                             << run.err;
 }
 
 const Swap kSwaps[] = {
@@ -162,10 +174,10 @@ TEST_P(StandinSaveSwapTest, LeavesWhatTookTheNameAlone) {
   c.make(dir_.path());
   EXPECT_EQ(api_.DwSaveDocument(document_, nullptr), c.expected);
   if (*c.kept) {
-    EXPECT_EQ(ReadBytes(dir_.File(c.kept)), kKeep) << c.kept;
+    EXPECT_EQ(ReadWholeFile(dir_.File(c.kept)), kKeep) << c.kept;
   }
   if (*c.original) {
-    EXPECT_EQ(ReadBytes(dir_.File(c.original)), original_) << c.original;
+    EXPECT_EQ(ReadWholeFile(dir_.File(c.original)), original_) << c.original;
   }
   if (c.expected == kDwFileNotFound) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(path_))) << "a file was made";
@@ -210,7 +222,7 @@ TEST_F(StandinSaveTest, RelativePathInAnotherCurrentFolder) {
   const DwResult saved = api_.DwSaveDocument(relative, nullptr);
   ASSERT_EQ(::chdir(here.c_str()), 0);
   EXPECT_EQ(saved, kDwFileExists);
-  EXPECT_EQ(ReadBytes(dir_.File("elsewhere/out.xdw")), kKeep);
+  EXPECT_EQ(ReadWholeFile(dir_.File("elsewhere/out.xdw")), kKeep);
   EXPECT_EQ(api_.DwCloseDocument(relative, nullptr), kOk);
 }
 
@@ -248,7 +260,7 @@ TEST_F(StandinSaveTest, ANeighbourSwappingNamesLosesNothing) {
   neighbour.join();
   int others = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
-    if (entry.is_regular_file() && ReadBytes(entry.path().string()) == kKeep) {
+    if (entry.is_regular_file() && ReadWholeFile(entry.path().string()) == kKeep) {
       ++others;
     }
   }
@@ -256,7 +268,7 @@ TEST_F(StandinSaveTest, ANeighbourSwappingNamesLosesNothing) {
   // A save that found the other file in its place may have had to leave a
   // file under its working name; whatever it left is not the other file.
   for (const std::string& left : WorkingFiles(dir_.path())) {
-    EXPECT_NE(ReadBytes(left), kKeep);
+    EXPECT_NE(ReadWholeFile(left), kKeep);
     ::unlink(left.c_str());
   }
 }

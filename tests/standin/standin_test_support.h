@@ -1,6 +1,6 @@
-// Shared pieces of the stand-in library's tests: a fresh folder per test,
-// documents written from sketches and read back into them, and a way to run
-// calls in a process of their own.
+// Shared pieces of the stand-in library's tests: documents written from
+// sketches and read back into them, and a way to run calls in a process of
+// their own.
 #pragma once
 
 #include <cstdint>
@@ -10,34 +10,21 @@
 #include <vector>
 
 #include "standin/standin_sketch.h"
+#include "tests/support/posix_scratch.h"
+#include "tests/support/posix_whole_file.h"
 
 namespace limesifter::standin::testing {
 
-// A new folder under the system's temporary folder, removed with everything
-// in it (whatever its permissions) when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // path() + "/" + name
-  std::string File(const std::string& name) const;
-  // The names in the folder, sorted.
-  std::vector<std::string> Names() const;
+// A fresh folder per test, removed whatever its permissions.
+using limesifter::testing::ScratchFolder;
 
- private:
-  std::string path_;
-};
-
-std::optional<std::string> ReadBytes(const std::string& path);
+using limesifter::testing::ReadWholeFile;
 void WriteBytes(const std::string& path, const std::string& bytes);
 
 // Writes the document's text (SketchText) to dir/name, returning the path.
-std::string WriteDocument(const TempDir& dir, const std::string& name,
+std::string WriteDocument(const ScratchFolder& dir, const std::string& name,
                           const SketchDocument& document);
-std::string WriteDocument(const TempDir& dir, const std::string& name,
+std::string WriteDocument(const ScratchFolder& dir, const std::string& name,
                           const Sketch& pages);
 // The document in the file; nullopt when there is none or it is none.
 std::optional<SketchDocument> ReadDocument(const std::string& path);

@@ -79,7 +79,7 @@ std::set<int> MarkedPages(const std::vector<PageReading>& pages) {
 }
 
 TEST(StandinToolsTest, SamplesHoldWhatTheDemonstrationNeeds) {
-  TempDir dir;
+  ScratchFolder dir;
   std::string folder = dir.File("samples/new");  // created on the way
   std::ostringstream report;
   ASSERT_TRUE(WriteSampleDocuments(folder, report)) << report.str();
@@ -115,15 +115,15 @@ TEST(StandinToolsTest, SamplesHoldWhatTheDemonstrationNeeds) {
             kDwBadFormat);
 
   // Written again over the old ones, the samples come out the same.
-  std::optional<std::string> first = ReadBytes(folder + "/marked.xdw");
+  std::optional<std::string> first = ReadWholeFile(folder + "/marked.xdw");
   std::ostringstream again;
   ASSERT_TRUE(WriteSampleDocuments(folder, again)) << again.str();
-  EXPECT_EQ(ReadBytes(folder + "/marked.xdw"), first);
+  EXPECT_EQ(ReadWholeFile(folder + "/marked.xdw"), first);
   EXPECT_EQ(again.str(), report.str());
 }
 
 TEST(StandinToolsTest, SampleFolderThatCannotBeMadeIsReported) {
-  TempDir dir;
+  ScratchFolder dir;
   WriteBytes(dir.File("file"), "x");
   std::ostringstream report;
   EXPECT_FALSE(WriteSampleDocuments(dir.File("file/samples"), report));
@@ -144,7 +144,7 @@ std::vector<std::string> FlaggedPages(const std::string& listing) {
 }
 
 TEST(StandinToolsTest, ListingFlagsTopLevelLimeStickyNotesOnly) {
-  TempDir dir;
+  ScratchFolder dir;
   std::ostringstream report;
   ASSERT_TRUE(WriteSampleDocuments(dir.path(), report)) << report.str();
 
@@ -173,7 +173,7 @@ TEST(StandinToolsTest, ListingFlagsTopLevelLimeStickyNotesOnly) {
 }
 
 TEST(StandinToolsTest, ListingOfWhatIsNotADocumentFails) {
-  TempDir dir;
+  ScratchFolder dir;
   std::ostringstream report;
   ASSERT_TRUE(WriteSampleDocuments(dir.path(), report)) << report.str();
   const std::string cases[] = {dir.File("not-a-document.xdw"),
@@ -187,7 +187,7 @@ TEST(StandinToolsTest, ListingOfWhatIsNotADocumentFails) {
 }
 
 TEST(StandinToolsTest, ListingOfContentNestedTooDeeplyFailsWithoutFollowingIt) {
-  TempDir dir;
+  ScratchFolder dir;
   const std::string path = dir.File("deep.xdw");
   WriteBytes(path, R"({"standin-document": 1, "pages": [{"content": )" +
                        std::string(100000, '[') + std::string(100000, ']') +

@@ -38,7 +38,7 @@ std::string Valgrind() {
 }
 
 TEST(StandinUnloadTest, TheDocumentsLeftOpenAreReportedAndFreed) {
-  TempDir dir;
+  ScratchFolder dir;
   const std::string document =
       WriteDocument(dir, "open.xdw", Sketch{{"one", {}}});
   const std::string trace = dir.File("trace.log");
@@ -47,7 +47,7 @@ TEST(StandinUnloadTest, TheDocumentsLeftOpenAreReportedAndFreed) {
   ProbeRun run = RunProgram(probe, {{"LIMESIFTER_STANDIN_TRACE", trace}});
   ASSERT_EQ(run.status, 0) << run.errors;
   // Reported when the library went, before dlclose returned.
-  std::optional<std::string> lines = ReadBytes(trace);
+  std::optional<std::string> lines = ReadWholeFile(trace);
   ASSERT_TRUE(lines.has_value());
   const std::string opened = "DwOpenDocument path=\"" + document +
                              "\" access=0 -> 0x00000000 doc=1\n";

@@ -5,7 +5,7 @@
 #include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
 #include "tests/sweep/host_output.h"
-#include "tests/sweep/posix_process.h"
+#include "tests/support/posix_process.h"
 
 namespace limesifter::testing {
 namespace {

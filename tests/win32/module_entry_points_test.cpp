@@ -9,6 +9,7 @@
 
 #include "core/command_identity.h"
 #include "plugin/plugin_command_args.h"
+#include "tests/support/enumerate_commands_cases.h"
 #include "tests/win32/module_under_test.h"
 
 namespace limesifter::testing {
@@ -60,24 +61,7 @@ TEST_F(ModuleEntryPointsTest, ExecutableForOneFileOrMore) {
 TEST_F(ModuleEntryPointsTest, EnumerateCommandsNamesTheCommandInCodePage932) {
   auto enumerate = module.Find<EnumerateFunction>("_PLG_EnumerateCommands@12");
   ASSERT_NE(enumerate, nullptr);
-  struct Case {
-    std::int32_t size;
-    std::int32_t answer;
-    std::int32_t length;
-  };
-  const Case cases[] = {{25, 1, 14}, {64, 1, 14}, {24, 0, 25}, {0, 0, 25}};
-  for (const Case& c : cases) {
-    char buffer[64];
-    std::memset(buffer, 'x', sizeof buffer);
-    std::int32_t length = -1;
-    EXPECT_EQ(enumerate(buffer, c.size, &length), c.answer) << c.size;
-    EXPECT_EQ(length, c.length) << c.size;
-    if (c.answer == 1) {
-      EXPECT_STREQ(buffer, CommandTitle);
-    } else {
-      EXPECT_EQ(buffer[0], 'x');
-    }
-  }
+  CheckEnumerateCases(enumerate);
 }
 
 // The icon's colour bitmap's size; 0 when there is no icon.

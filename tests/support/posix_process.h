@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/posix_whole_file.h"
+
 namespace limesifter::testing {
 
 struct ProcessLaunch {
@@ -19,9 +21,14 @@ struct ProcessLaunch {
   std::string folder;             // the working folder; "" keeps ours
   std::string out_path;           // standard output goes here
   std::string err_path;           // standard error goes here
-  // Root may run the child as this user and group (65534, say): root passes
-  // every permission check, a plain user does not.
+  // Instead of the two files: one pipe for both, whose reading end is
+  // closed before the child starts (a reader that went away).
+  bool unread_pipe = false;
+  // Root may run the child as this user (65534, say), without
+  // supplementary groups: root passes every permission check, a plain user
+  // does not. Its group is `group`, else the number of the user.
   std::optional<uid_t> user;
+  std::optional<gid_t> group;
 };
 
 struct ProcessResult {
@@ -45,10 +52,15 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   ProcessResult Wait(std::chrono::milliseconds limit);
+  // True once the child has stopped (SIGSTOP); false when it ended or the
+  // limit, counted from its start, passed first.
+  bool WaitUntilStopped(std::chrono::milliseconds limit);
+  void Signal(int signal);
 
  private:
   ProcessLaunch launch_;
   pid_t pid_ = -1;
+  std::optional<int> ended_;  // its status, when WaitUntilStopped saw it end
   std::chrono::steady_clock::time_point started_at_;
 };
 
@@ -62,8 +74,5 @@ inline ProcessResult RunProcess(const ProcessLaunch& launch,
 std::vector<std::string> EnvironmentWith(
     const std::vector<std::string>& overrides,
     const std::vector<std::string>& removed = {});
-
-// Whole file as bytes; nullopt when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
 
 }  // namespace limesifter::testing

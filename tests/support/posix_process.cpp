@@ -1,4 +1,4 @@
-#include "tests/sweep/posix_process.h"
+#include "tests/support/posix_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -24,17 +22,21 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void BecomeChild(const ProcessLaunch& launch, char** argv,
-                              char** envp) {
+[[noreturn]] void BecomeChild(const ProcessLaunch& launch, int unread,
+                              char** argv, char** envp) {
   int in = ::open("/dev/null", O_RDONLY);
-  int out = ::open(launch.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = ::open(launch.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out = unread;
+  int err = unread;
+  if (!launch.unread_pipe) {
+    out = ::open(launch.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    err = ::open(launch.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   if (in < 0 || out < 0 || err < 0) ::_exit(126);
   if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
     ::_exit(126);
   }
   if (launch.user) {
-    const gid_t group = static_cast<gid_t>(*launch.user);
+    const gid_t group = launch.group.value_or(static_cast<gid_t>(*launch.user));
     if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
         ::setresuid(*launch.user, *launch.user, *launch.user) != 0) {
       ::_exit(126);
@@ -59,13 +61,21 @@ ChildProcess::ChildProcess(const ProcessLaunch& launch) : launch_(launch) {
   std::vector<std::string> env = launch_.env;
   std::vector<char*> argv_pointers = Pointers(argv);
   std::vector<char*> env_pointers = Pointers(env);
+  int unread[2] = {-1, -1};
+  if (launch_.unread_pipe) {
+    if (::pipe(unread) != 0) return;
+    ::close(unread[0]);
+  }
   started_at_ = std::chrono::steady_clock::now();
   pid_ = ::fork();
-  if (pid_ == 0) BecomeChild(launch_, argv_pointers.data(), env_pointers.data());
+  if (pid_ == 0) {
+    BecomeChild(launch_, unread[1], argv_pointers.data(), env_pointers.data());
+  }
+  if (unread[1] >= 0) ::close(unread[1]);
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0) {
+  if (pid_ > 0 && !ended_) {
     ::kill(pid_, SIGKILL);
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -76,8 +86,8 @@ ProcessResult ChildProcess::Wait(std::chrono::milliseconds limit) {
   ProcessResult result;
   if (pid_ <= 0) return result;
   result.started = true;
-  int status = 0;
-  for (;;) {
+  int status = ended_.value_or(0);
+  while (!ended_) {
     pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == pid_) break;
     if (std::chrono::steady_clock::now() - started_at_ > limit) {
@@ -98,6 +108,25 @@ ProcessResult ChildProcess::Wait(std::chrono::milliseconds limit) {
   return result;
 }
 
+bool ChildProcess::WaitUntilStopped(std::chrono::milliseconds limit) {
+  if (pid_ <= 0 || ended_) return false;
+  for (;;) {
+    int status = 0;
+    pid_t seen = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (seen == pid_ && WIFSTOPPED(status)) return true;
+    if (seen == pid_) {
+      ended_ = status;
+      return false;
+    }
+    if (std::chrono::steady_clock::now() - started_at_ > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void ChildProcess::Signal(int signal) {
+  if (pid_ > 0 && !ended_) ::kill(pid_, signal);
+}
+
 std::vector<std::string> EnvironmentWith(
     const std::vector<std::string>& overrides,
     const std::vector<std::string>& removed) {
@@ -115,14 +144,6 @@ std::vector<std::string> EnvironmentWith(
   }
   env.insert(env.end(), overrides.begin(), overrides.end());
   return env;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 }  // namespace limesifter::testing

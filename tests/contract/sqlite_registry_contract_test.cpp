@@ -227,6 +227,27 @@ TEST(SqliteRegistryFileTest, DefaultPathFollowsTheEnvironment) {
   }
 }
 
+TEST(SqliteRegistryFileTest, DefaultBusyTimeoutFollowsTheEnvironment) {
+  constexpr int kDefault = SqliteRegistry::kDefaultBusyTimeoutMs;
+  struct Case {
+    const char* value;  // nullptr: unset
+    int expected;
+  };
+  const Case cases[] = {
+      {nullptr, kDefault},  {"", kDefault},       {"250", 250},
+      {"0", 0},             {"0100", 100},        {"600000", 600000},
+      {"600001", kDefault}, {"99999999999999999999", kDefault},
+      {"-1", kDefault},     {"+5", kDefault},     {"1.5", kDefault},
+      {" 10", kDefault},    {"10 ", kDefault},    {"10ms", kDefault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("LIMESIFTER_REGISTRY_BUSY_TIMEOUT_MS=") +
+                 (c.value ? c.value : "(unset)"));
+    ScopedEnv timeout("LIMESIFTER_REGISTRY_BUSY_TIMEOUT_MS", c.value);
+    EXPECT_EQ(SqliteRegistry::DefaultBusyTimeoutMs(), c.expected);
+  }
+}
+
 // A deleted key's values must not linger in the file, unseen.
 TEST(SqliteRegistryFileTest, DeletedKeysLeaveNoValuesBehind) {
   ScratchDir dir;

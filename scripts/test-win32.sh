@@ -7,7 +7,9 @@
 # only when what it depends on changed (scripts/wine-run keeps its stamp);
 # each run starts it with the user registry it was made with, so that what
 # tests wrote there last time is gone. One Xvfb display and one wineserver
-# are kept alive for the whole run, so that each test program starts quickly.
+# are kept alive for the whole run, so that each test program starts quickly
+# (a test with a registry of its own has a server of its own for as long as
+# it runs: scripts/wine-run --own-registry).
 # The build is quiet: its output goes to build/win32-build.log, shown when it
 # fails. The dependencies come from scripts/install-deps.sh win32.
 set -euo pipefail

@@ -26,7 +26,8 @@ std::unique_ptr<Registry> OpenProfileStore(std::string* where) {
   // The module's own choice of database, made from the same environment.
   const std::string path = posix::SqliteRegistry::DefaultPath();
   *where = path;
-  return std::make_unique<posix::SqliteRegistry>(path);
+  return std::make_unique<posix::SqliteRegistry>(
+      path, posix::SqliteRegistry::DefaultBusyTimeoutMs());
 }
 
 // The dialog draws on the terminal of standard input and output.

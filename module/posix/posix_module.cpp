@@ -42,7 +42,9 @@ __attribute__((constructor)) void StartModule() {
 
 Platform& CurrentPlatform() {
   static ApiDocumentLibrary documents;
-  static posix::SqliteRegistry registry(posix::SqliteRegistry::DefaultPath());
+  static posix::SqliteRegistry registry(
+      posix::SqliteRegistry::DefaultPath(),
+      posix::SqliteRegistry::DefaultBusyTimeoutMs());
   static posix::TerminalMessageBox ui;
   static posix::PosixFileSystem files;
   static posix::TerminalDialogs dialogs(App()->Resources());

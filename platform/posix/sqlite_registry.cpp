@@ -318,6 +318,18 @@ std::string SqliteRegistry::DefaultPath() {
   return config + "LimeSifter/registry.sqlite3";
 }
 
+int SqliteRegistry::DefaultBusyTimeoutMs() {
+  const char* text = std::getenv("LIMESIFTER_REGISTRY_BUSY_TIMEOUT_MS");
+  if (text == nullptr || *text == '\0') return kDefaultBusyTimeoutMs;
+  long long value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kDefaultBusyTimeoutMs;
+    value = value * 10 + (*c - '0');
+    if (value > kLongestBusyTimeoutMs) return kDefaultBusyTimeoutMs;
+  }
+  return static_cast<int>(value);
+}
+
 RegResult SqliteRegistry::EnsureOpen() {
   if (db_ != nullptr) return kRegSuccess;
   // An empty name would make SQLite open a private temporary database.

@@ -31,6 +31,8 @@ class SqliteRegistry final : public Registry {
  public:
   // How long an operation waits for another process's lock on the database.
   static constexpr int kDefaultBusyTimeoutMs = 5000;
+  // The longest wait $LIMESIFTER_REGISTRY_BUSY_TIMEOUT_MS may ask for.
+  static constexpr int kLongestBusyTimeoutMs = 600000;
 
   // `path`: the database file, UTF-8. Missing parent folders are created
   // (mode 0700) when the database is first opened.
@@ -43,6 +45,10 @@ class SqliteRegistry final : public Registry {
   // $LIMESIFTER_REGISTRY if set, else
   // ${XDG_CONFIG_HOME:-~/.config}/LimeSifter/registry.sqlite3.
   static std::string DefaultPath();
+  // $LIMESIFTER_REGISTRY_BUSY_TIMEOUT_MS if it is a decimal number of
+  // milliseconds up to kLongestBusyTimeoutMs, else kDefaultBusyTimeoutMs:
+  // tests that hold the lock need not wait out the default.
+  static int DefaultBusyTimeoutMs();
 
   RegResult OpenKey(const char* path, RegAccess access, RegKey* key) override;
   RegResult CreateKey(const char* path, RegKey* key) override;

@@ -1,5 +1,6 @@
-// The in-memory registry: the shared suites, its own test facilities, and
-// the profile store on the paths only failure injection reaches.
+// The in-memory registry: the shared RegistryContract (the other suites over
+// it are in files of their own), its own test facilities, and the profile
+// store on the paths only failure injection reaches.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,29 +9,16 @@
 #include <vector>
 
 #include "profile/my_data.h"
-#include "tests/fakes/memory_registry.h"
+#include "tests/contract/memory_registry_env.h"
 #include "tests/contract/profile_store_contract.h"
 #include "tests/contract/registry_contract.h"
-#include "tests/contract/registry_stand_in_rules.h"
+#include "tests/fakes/memory_registry.h"
 
 namespace limesifter::testing {
 namespace {
 
-struct MemoryEnv {
-  Registry& registry() { return memory; }
-  std::optional<std::size_t> OpenKeys() { return memory.OpenKeyCount(); }
-  MemoryRegistry memory;
-};
-
-using MemoryEnvs = ::testing::Types<MemoryEnv>;
 INSTANTIATE_TYPED_TEST_SUITE_P(MemoryRegistryContract,
                                RegistryContract, MemoryEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(MemoryRegistryContract,
-                               RegistryCodePage932, MemoryEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(MemoryRegistryContract,
-                               RegistryStandInRules, MemoryEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(MemoryRegistryContract, ProfileStoreOverRegistry,
-                               MemoryEnvs);
 
 TEST(MemoryRegistryTest, FailNextFailsTheNextCallsOfThatOperationOnly) {
   MemoryRegistry registry;

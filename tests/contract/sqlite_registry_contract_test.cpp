@@ -1,5 +1,6 @@
-// The SQLite registry: the shared suites over a database file, and what only
-// a file shared by processes has: persistence, the default location, several
+// The SQLite registry: the shared RegistryContract over a database file (the
+// other suites over it are in files of their own), and what only a file
+// shared by processes has: persistence, the default location, several
 // processes at once, the exclusive lock, and databases that cannot be used.
 #include "platform/posix/sqlite_registry.h"
 
@@ -26,55 +27,15 @@
 
 #include "tests/contract/profile_store_contract.h"
 #include "tests/contract/registry_contract.h"
-#include "tests/contract/registry_stand_in_rules.h"
+#include "tests/contract/sqlite_registry_env.h"
 
 namespace limesifter::testing {
 namespace {
 
 using posix::SqliteRegistry;
 
-// A fresh folder under the temporary directory, removed with its contents.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "limesifter-registry-XXXXXX")
-            .string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-    } else {
-      ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    }
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-struct SqliteEnv {
-  Registry& registry() { return sqlite; }
-  std::optional<std::size_t> OpenKeys() { return sqlite.OpenHandleCount(); }
-  ScratchDir dir;
-  SqliteRegistry sqlite{dir.File("registry.sqlite3")};
-};
-
-using SqliteEnvs = ::testing::Types<SqliteEnv>;
 INSTANTIATE_TYPED_TEST_SUITE_P(SqliteRegistryContract,
                                RegistryContract, SqliteEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(SqliteRegistryContract,
-                               RegistryCodePage932, SqliteEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(SqliteRegistryContract,
-                               RegistryStandInRules, SqliteEnvs);
-INSTANTIATE_TYPED_TEST_SUITE_P(SqliteRegistryContract, ProfileStoreOverRegistry,
-                               SqliteEnvs);
 
 constexpr RegResult kExpectBusy = 170;       // ERROR_BUSY
 constexpr RegResult kExpectIoFailed = 1016;  // ERROR_REGISTRY_IO_FAILED
@@ -224,6 +185,27 @@ TEST(SqliteRegistryFileTest, DefaultPathFollowsTheEnvironment) {
     ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
     ScopedEnv home("HOME", c.home);
     EXPECT_EQ(SqliteRegistry::DefaultPath(), c.expected);
+  }
+}
+
+TEST(SqliteRegistryFileTest, DefaultBusyTimeoutFollowsTheEnvironment) {
+  constexpr int kDefault = SqliteRegistry::kDefaultBusyTimeoutMs;
+  struct Case {
+    const char* value;  // nullptr: unset
+    int expected;
+  };
+  const Case cases[] = {
+      {nullptr, kDefault},  {"", kDefault},       {"250", 250},
+      {"0", 0},             {"0100", 100},        {"600000", 600000},
+      {"600001", kDefault}, {"99999999999999999999", kDefault},
+      {"-1", kDefault},     {"+5", kDefault},     {"1.5", kDefault},
+      {" 10", kDefault},    {"10 ", kDefault},    {"10ms", kDefault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("LIMESIFTER_REGISTRY_BUSY_TIMEOUT_MS=") +
+                 (c.value ? c.value : "(unset)"));
+    ScopedEnv timeout("LIMESIFTER_REGISTRY_BUSY_TIMEOUT_MS", c.value);
+    EXPECT_EQ(SqliteRegistry::DefaultBusyTimeoutMs(), c.expected);
   }
 }
 

@@ -733,8 +733,10 @@ TEST_F(HostEndToEndTest, CloneSaysSoWhenAnotherProcessHoldsTheStore) {
   SetStyle("ライムシフター", 0);
   posix::SqliteRegistry holder(env_["LIMESIFTER_REGISTRY"]);
   ASSERT_TRUE(holder.BeginExclusive());
-  // The plug-in waits for the lock as long as its busy timeout, then gives up.
-  HostResult clone = Host({"clone"});
+  // The plug-in waits for the lock as long as its busy timeout, then gives up
+  // (a short one here, so that the test does not wait out the default).
+  HostResult clone =
+      Host({"clone"}, {{"LIMESIFTER_REGISTRY_BUSY_TIMEOUT_MS", "200"}});
   holder.EndExclusive();
   EXPECT_EQ(clone.exit_code, 3) << clone.err;
   EXPECT_EQ(clone.ErrLines(),

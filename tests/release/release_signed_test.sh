@@ -13,6 +13,11 @@
 # same key signs the same bytes in two folders. Files that are missing,
 # unreadable or wrong are refused before anything is built (status 2), and a
 # signing that fails leaves the output folder as it was.
+#
+# The packages are built at the same time, each into a folder of its own
+# with the build jobs CMAKE_BUILD_PARALLEL_LEVEL gives (the test gives one):
+# seven builds one after another were most of the test's time. Their checks
+# follow in order.
 set -uo pipefail
 
 root=$1 scratch=$2 version=$3
@@ -83,7 +88,8 @@ echo 01 >"$scratch/tsa/serial"
 (cd "$scratch/tsa" && exec perl "$here/timestamp_server.pl" port tsa.cnf) \
   2>"$scratch/tsa/server.log" &
 server=$!
-trap 'kill "$server" 2>/dev/null' EXIT
+declare -A started=()
+trap 'kill "$server" "${started[@]}" 2>/dev/null' EXIT
 for _ in $(seq 100); do
   [ -s "$scratch/tsa/port" ] && break
   sleep 0.1
@@ -94,6 +100,53 @@ if ! [ -s "$scratch/tsa/port" ]; then
   finish
 fi
 tsa_url=http://127.0.0.1:$(cat "$scratch/tsa/port")/
+
+# start NAME ARGUMENTS...: the release into $scratch/NAME, run in the keys'
+# folder, its output in NAME.log, started in the background; finished NAME
+# waits for it and answers its success, showing the end of its output if
+# it failed.
+start() {
+  local name=$1
+  shift
+  (cd "$keys" && exec "$release" --out "$scratch/$name" "$@") \
+    >"$scratch/$name.log" 2>&1 &
+  started[$name]=$!
+}
+finished() {
+  wait "${started[$1]}" || {
+    tail -n 30 "$scratch/$1.log"
+    return 1
+  }
+}
+
+# name|arguments|timestamped: the same key, as PEM, encrypted and in PKCS#12.
+signings=(
+  "pem|--check-reproducible --sign cert.pem key.pem|no"
+  "encrypted-pem|--sign cert.pem encrypted.key --pass-file pass|no"
+  "pkcs12-timestamped|--check-reproducible --sign-pkcs12 signer.p12 --pass-file pass --timestamp $tsa_url|yes"
+)
+
+# The server refuses: the signing fails after the build, and the package of
+# an earlier run must stay as it was, with nothing beside it.
+start_failed_signing() {
+  local folder=$scratch/failed
+  rm -rf "$folder" "$folder.earlier"
+  mkdir -p "$folder" "$folder.earlier"
+  echo "an earlier package" >"$folder.earlier/$zip_name"
+  echo "its debugging file" >"$folder.earlier/$debug_name"
+  cp "$folder.earlier/$zip_name" "$folder.earlier/$debug_name" "$folder/"
+  "$release" --out "$folder" --sign "$keys/cert.pem" "$keys/key.pem" \
+    --timestamp "${tsa_url}refuse" >"$folder.log" 2>&1 &
+  started[failed]=$!
+}
+
+start unsigned
+for case in "${signings[@]}"; do
+  IFS='|' read -r name arguments stamp <<<"$case"
+  read -r -a arguments <<<"$arguments"
+  start "$name" "${arguments[@]}"
+done
+start_failed_signing
 
 # --help: the options, status 0.
 help_names_the_options() {
@@ -159,31 +212,13 @@ done
 # Nobody can copy it, rm -rf can.
 rm -f "$keys/unreadable.key"
 
-# release OUT ARGUMENTS...: the release into OUT, run in the keys' folder,
-# its output in OUT.log.
-release() {
-  local folder=$1
-  shift
-  (cd "$keys" && "$release" --out "$folder" "$@") >"$folder.log" 2>&1 || {
-    tail -n 30 "$folder.log"
-    return 1
-  }
-}
-
 # The unsigned release, to compare with.
-if ! check "unsigned-release" release "$scratch/unsigned"; then
+if ! check "unsigned-release" finished unsigned; then
   finish
 fi
 unsigned=$scratch/unsigned/files/LimeSifter.dll
 mkdir -p "$scratch/unsigned/files"
 unzip -q "$scratch/unsigned/$zip_name" LimeSifter.dll -d "$scratch/unsigned/files"
-
-# name|arguments|timestamped: the same key, as PEM, encrypted and in PKCS#12.
-signings=(
-  "pem|--check-reproducible --sign cert.pem key.pem|no"
-  "encrypted-pem|--sign cert.pem encrypted.key --pass-file pass|no"
-  "pkcs12-timestamped|--check-reproducible --sign-pkcs12 signer.p12 --pass-file pass --timestamp $tsa_url|yes"
-)
 
 verifies_with() {  # CA DLL
   osslsigncode verify -CAfile "$1" -TSA-CAfile "$scratch/tsa/tsa.pem" \
@@ -238,9 +273,8 @@ tampered_fails() {
 
 for case in "${signings[@]}"; do
   IFS='|' read -r name arguments stamp <<<"$case"
-  read -r -a arguments <<<"$arguments"
   out=$scratch/$name
-  check "signed-release-$name" release "$out" "${arguments[@]}" || continue
+  check "signed-release-$name" finished "$name" || continue
   echo "     the package signed as $name:"
   check_package "$root" "$out/$zip_name" "$out/$debug_name" "$out/files"
   dll=$out/files/LimeSifter.dll
@@ -270,17 +304,10 @@ check "timestamped-reproducible-before-signing" grep -q \
 check "encrypted-key-signs-the-same-bytes" \
   cmp "$scratch/pem/$zip_name" "$scratch/encrypted-pem/$zip_name"
 
-# The server refuses: the signing fails after the build, and the package of
-# an earlier run stays as it was, with nothing beside it.
+# The refused signing (start_failed_signing) left the folder as it was.
 failed_signing_leaves_the_folder() {
   local folder=$scratch/failed
-  rm -rf "$folder" "$folder.earlier"
-  mkdir -p "$folder" "$folder.earlier"
-  echo "an earlier package" >"$folder.earlier/$zip_name"
-  echo "its debugging file" >"$folder.earlier/$debug_name"
-  cp "$folder.earlier/$zip_name" "$folder.earlier/$debug_name" "$folder/"
-  if "$release" --out "$folder" --sign "$keys/cert.pem" "$keys/key.pem" \
-      --timestamp "${tsa_url}refuse" >"$folder.log" 2>&1; then
+  if wait "${started[failed]}"; then
     echo "the release succeeded"
     return 1
   fi

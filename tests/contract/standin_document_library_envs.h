@@ -3,7 +3,11 @@
 // and in-process (StandinDocumentLibrary, beneath an
 // InstrumentedDocumentLibrary that records every call) over the system's
 // files and over files in memory. Its documents are JSON files, in a fresh
-// folder per test or in memory.
+// folder per test or in memory. The three environments; each is
+// instantiated in a file of its own (standin_*_document_library_test.cpp),
+// so that they compile apart.
+#pragma once
+
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -116,11 +120,6 @@ class MemoryStandInEnv {
   standin::MemoryDocumentFiles files_;
   standin::StandinDocumentLibrary library_{files_};
 };
-
-using StandInEnvs =
-    ::testing::Types<StandInEnv, InProcessStandInEnv, MemoryStandInEnv>;
-INSTANTIATE_TYPED_TEST_SUITE_P(StandinDocumentLibraryContract,
-                               DocumentLibraryContract, StandInEnvs);
 
 }  // namespace
 }  // namespace limesifter::testing::contract

@@ -1,0 +1,16 @@
+// The profile store over the in-memory registry under ProfileStoreOverRegistry
+// (profile_store_contract.h), one instantiation a file so that the suites
+// compile apart.
+#include <gtest/gtest.h>
+
+#include "tests/contract/memory_registry_env.h"
+#include "tests/contract/profile_store_contract.h"
+
+namespace limesifter::testing {
+namespace {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(MemoryRegistryContract, ProfileStoreOverRegistry,
+                               MemoryEnvs);
+
+}  // namespace
+}  // namespace limesifter::testing

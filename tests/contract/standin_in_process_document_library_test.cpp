@@ -1,0 +1,17 @@
+// The stand-in library in-process over the system's files, beneath the
+// decorator that records every call, under the shared document library
+// suite.
+#include <gtest/gtest.h>
+
+#include "tests/contract/standin_document_library_envs.h"
+#include "tests/contract/typed_instance_name.h"
+
+namespace limesifter::testing::contract {
+namespace {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(StandinDocumentLibraryContract,
+                               DocumentLibraryContract,
+                               ::testing::Types<InProcessStandInEnv>, InstanceNumber<1>);
+
+}  // namespace
+}  // namespace limesifter::testing::contract

@@ -1,0 +1,16 @@
+// The Windows registry layer (Wine's registry) under RegistryCodePage932
+// (registry_contract.h), one instantiation a file so that the suites compile
+// apart.
+#include <gtest/gtest.h>
+
+#include "tests/contract/win32_registry_env.h"
+#include "tests/contract/registry_contract.h"
+
+namespace limesifter::testing {
+namespace {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32RegistryContract, RegistryCodePage932,
+                               Win32Envs);
+
+}  // namespace
+}  // namespace limesifter::testing

@@ -42,35 +42,37 @@ std::uint32_t Read32(const unsigned char* at) {
   return value;
 }
 
-std::uintptr_t ReadUleb(const unsigned char** at) {
-  std::uintptr_t value = 0;
+// A LEB128 number's bits, how many bits its bytes carried, and its last
+// byte (whose bit 6 is the sign of a signed one).
+struct Leb128 {
+  std::uintptr_t bits = 0;
   unsigned shift = 0;
-  unsigned char byte;
+  unsigned char last = 0;
+};
+
+Leb128 ReadLeb128(const unsigned char** at) {
+  Leb128 number;
   do {
-    byte = *(*at)++;
-    if (shift < 8 * sizeof value) {
-      value |= static_cast<std::uintptr_t>(byte & 0x7F) << shift;
+    number.last = *(*at)++;
+    if (number.shift < 8 * sizeof number.bits) {
+      number.bits |= static_cast<std::uintptr_t>(number.last & 0x7F)
+                     << number.shift;
     }
-    shift += 7;
-  } while (byte & 0x80);
-  return value;
+    number.shift += 7;
+  } while (number.last & 0x80);
+  return number;
+}
+
+std::uintptr_t ReadUleb(const unsigned char** at) {
+  return ReadLeb128(at).bits;
 }
 
 std::intptr_t ReadSleb(const unsigned char** at) {
-  std::uintptr_t value = 0;
-  unsigned shift = 0;
-  unsigned char byte;
-  do {
-    byte = *(*at)++;
-    if (shift < 8 * sizeof value) {
-      value |= static_cast<std::uintptr_t>(byte & 0x7F) << shift;
-    }
-    shift += 7;
-  } while (byte & 0x80);
-  if (shift < 8 * sizeof value && (byte & 0x40)) {
-    value |= ~static_cast<std::uintptr_t>(0) << shift;
+  Leb128 number = ReadLeb128(at);
+  if (number.shift < 8 * sizeof number.bits && (number.last & 0x40)) {
+    number.bits |= ~static_cast<std::uintptr_t>(0) << number.shift;
   }
-  return static_cast<std::intptr_t>(value);
+  return static_cast<std::intptr_t>(number.bits);
 }
 
 // Reads a pointer of the given encoding and moves past it; false for an

@@ -23,6 +23,7 @@
 #include "standin/standin_sketch.h"
 #include "platform/posix/sqlite_registry.h"
 #include "profile/my_data.h"
+#include "tests/support/build_folder.h"
 #include "tests/support/posix_process.h"
 #include "tests/support/posix_scratch.h"
 
@@ -57,18 +58,6 @@ std::vector<std::string> RunLines(const std::string& name,
     lines.push_back(name + ": LimeSifter: " + text);
   }
   lines.push_back("LimeSifter: Done.");
-  return lines;
-}
-
-std::string BinaryDir() {
-  const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
-  return dir != nullptr ? dir : ".";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/build_folder.h"
 #include "tests/support/posix_process.h"
 #include "tests/support/posix_scratch.h"
 
@@ -44,11 +45,6 @@ inline std::string Quote(const std::string& text) {
     }
   }
   return quoted + "'";
-}
-
-inline std::string BinaryDir() {
-  const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
-  return dir != nullptr ? dir : ".";
 }
 
 // The user a run drops to (root only): its uid and gid.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "standin/standin_sketch.h"
+#include "tests/support/build_folder.h"
 #include "tests/support/posix_process.h"
 #include "tests/support/posix_scratch.h"
 
@@ -36,18 +37,6 @@ namespace fs = std::filesystem;
 
 constexpr auto kLimit = std::chrono::seconds(30);
 const std::vector<std::string> kSources = {"a.xdw", "b.xdw", "c.xdw"};
-
-std::string BinaryDir() {
-  const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
-  return dir != nullptr ? dir : ".";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The contents of a document's pages; nullopt when it is no document.
 std::optional<std::vector<std::string>> Contents(const fs::path& path) {

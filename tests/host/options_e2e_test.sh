@@ -14,13 +14,7 @@ export LIMESIFTER_REGISTRY=$work/registry.sqlite3
 export LIMESIFTER_PLUGIN=$1/LimeSifter.so
 export TMP=$work
 
-passed=0
-failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; passed=$((passed + 1))
-  else echo "FAIL $name"; failed=$((failed + 1)); fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 poll() {
   local i
   for ((i = 0; i < 500; i++)); do "$@" && return 0; sleep 0.02; done

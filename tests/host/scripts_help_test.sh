@@ -15,13 +15,7 @@ for script in scripts/demo.sh scripts/test.sh scripts/release.sh \
   cp "$source_dir/$script" "$work/$script"
 done
 
-passed=0
-failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; passed=$((passed + 1))
-  else echo "FAIL $name"; failed=$((failed + 1)); fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # run SCRIPT ARGS...: its exit status in $work/status, its output beside.
 run() {
   timeout 20 bash "$work/$1" "${@:2}" </dev/null >"$work/out" 2>"$work/err"

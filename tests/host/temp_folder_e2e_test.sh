@@ -46,13 +46,7 @@ if in_work test -w /; then
 fi
 in_work "$bin" sample . >/dev/null || { echo "cannot write the samples"; exit 1; }
 
-passed=0
-failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; passed=$((passed + 1))
-  else echo "FAIL $name"; failed=$((failed + 1)); fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # The folders of every temporary document the library was handed.
 temp_folders() {
   sed -n 's/^DwExtractPage .* path="\([^"]*\)\/tmp[0-9]*\.xdw".*/\1/p' \
@@ -69,25 +63,20 @@ leaves_nothing() {
     [ -z "$(find "$work" -mindepth 1 -name 'LimeSifter-*' -o -name 'tmp*.xdw')" ]
 }
 
-# name | TMP | TMPDIR (- for unset) | the folder that holds the temporary area
-cases=(
-  "neither-set         -  -        $work"
-  "tmp-is-the-root     /  -        $work"
-  "tmpdir-set          -  $tmpdir  $tmpdir"
-  "tmp-root-tmpdir-set /  $tmpdir  $tmpdir"
-)
-for line in "${cases[@]}"; do
-  read -r name tmp tmp_dir expected <<<"$line"
-  failed_before=$failed
-  vars=()
-  [ "$tmp" = - ] || vars+=("TMP=$tmp")
-  [ "$tmp_dir" = - ] || vars+=("TMPDIR=$tmp_dir")
+# check_run NAME EXPECTED RUNNER [VAR=VALUE...]: the command run over
+# marked.xdw through RUNNER with those variables shows no error, writes
+# every marked page in order, makes its temporary area directly inside
+# EXPECTED and leaves nothing behind.
+check_run() {
+  local name=$1 expected=$2 runner=$3
+  shift 3
+  local failed_before=$failed shown
   rm -f "$work/marked-抽出.xdw" "$work/trace"
-  in_work "${vars[@]}" "$bin" run marked.xdw 2>"$stage/run.err"
+  "$runner" "$@" "$bin" run marked.xdw 2>"$stage/run.err"
   check "$name-runs-without-errors" \
     bash -c '! grep -q "Unexpected error" "$1" && grep -qx "LimeSifter: Done." "$1"' \
     _ "$stage/run.err"
-  shown=$(in_work "$bin" show marked-抽出.xdw 2>&1)
+  shown=$("$runner" "$bin" show marked-抽出.xdw 2>&1)
   check "$name-all-marked-pages" \
     grep -qx 'marked-抽出.xdw: 3 pages, lime markers on pages 1, 2, 3' <<<"$shown"
   check "$name-pages-in-order" [ "$(grep -o '^page [0-9]: "Page [0-9]' <<<"$shown" |
@@ -98,6 +87,21 @@ for line in "${cases[@]}"; do
     sed 's/^/  run: /' "$stage/run.err"
     sed 's/^/  show: /' <<<"$shown"
   fi
+}
+
+# name | TMP | TMPDIR (- for unset) | the folder that holds the temporary area
+cases=(
+  "neither-set         -  -        $work"
+  "tmp-is-the-root     /  -        $work"
+  "tmpdir-set          -  $tmpdir  $tmpdir"
+  "tmp-root-tmpdir-set /  $tmpdir  $tmpdir"
+)
+for line in "${cases[@]}"; do
+  read -r name tmp tmp_dir expected <<<"$line"
+  vars=()
+  [ "$tmp" = - ] || vars+=("TMP=$tmp")
+  [ "$tmp_dir" = - ] || vars+=("TMPDIR=$tmp_dir")
+  check_run "$name" "$expected" in_work "${vars[@]}"
 done
 
 # TMP naming a folder that looks writable but cannot hold files: /proc lets
@@ -117,23 +121,9 @@ if [ "$(id -u)" -eq 0 ]; then
   )
   for line in "${root_cases[@]}"; do
     read -r name tmp_dir expected <<<"$line"
-    failed_before=$failed
     vars=(TMP=/proc)
     [ "$tmp_dir" = - ] || vars+=("TMPDIR=$tmp_dir")
-    rm -f "$work/marked-抽出.xdw" "$work/trace"
-    as_root_in_work "${vars[@]}" "$bin" run marked.xdw 2>"$stage/run.err"
-    check "$name-runs-without-errors" \
-      bash -c '! grep -q "Unexpected error" "$1" && grep -qx "LimeSifter: Done." "$1"' \
-      _ "$stage/run.err"
-    shown=$(as_root_in_work "$bin" show marked-抽出.xdw 2>&1)
-    check "$name-all-marked-pages" \
-      grep -qx 'marked-抽出.xdw: 3 pages, lime markers on pages 1, 2, 3' <<<"$shown"
-    check "$name-temp-in-$(basename "$expected")" in_own_folder_of "$expected"
-    check "$name-leaves-nothing" leaves_nothing
-    if [ "$failed" -gt "$failed_before" ]; then
-      sed 's/^/  run: /' "$stage/run.err"
-      sed 's/^/  show: /' <<<"$shown"
-    fi
+    check_run "$name" "$expected" as_root_in_work "${vars[@]}"
   done
 else
   echo "skip tmp-cannot-hold-files: only root passes the write check on /proc"

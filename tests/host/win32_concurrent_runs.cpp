@@ -19,6 +19,7 @@
 #include "standin/standin_sketch.h"
 #include "platform/win32/win32_registry.h"
 #include "profile/my_data.h"
+#include "tests/support/win32_inheritable_file.h"
 #include "tests/support/win32_scratch_folder.h"
 
 namespace limesifter::testing {
@@ -89,14 +90,6 @@ std::string WindowsPath(std::string path) {
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
-}
-
-HANDLE Inheritable(const std::string& path, bool write) {
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
-  return ::CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
-                       write ? CREATE_ALWAYS : OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 class ConcurrentRunsTest : public ::testing::Test {

@@ -12,13 +12,7 @@ trap 'rm -rf "$work"' EXIT
 export LIMESIFTER_HOST_NONINTERACTIVE=1
 key='HKCU\Software\FujiXerox\MPM3\MPWS\PLUGGEDIN\LimeSifter'
 
-passed=0
-failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; passed=$((passed + 1))
-  else echo "FAIL $name"; failed=$((failed + 1)); fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # Output goes through a file: a Wine process started on the way (the desktop
 # window's, say) may outlive the program and would hold a pipe open.
 host() {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ struct ProcessResult {
   bool Exited(int code) const { return !timed_out && exit_code == code; }
   std::string Describe() const;  // "exit 0", "signal 11", "timed out"
 };
+
+// The lines of a child's output, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 // A started child; Wait reaps it, killing it when the limit has passed.
 class ChildProcess {

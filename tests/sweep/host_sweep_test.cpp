@@ -5,6 +5,7 @@
 // and last call.
 #include <cstdlib>
 
+#include "tests/support/build_folder.h"
 #include "tests/sweep/host_output.h"
 #include "tests/sweep/host_runner.h"
 #include "tests/sweep/sweep_test_support.h"
@@ -17,11 +18,6 @@ constexpr FaultSelection kSelection = FaultSelection::kRepresentative;
 #else
 constexpr FaultSelection kSelection = FaultSelection::kEveryCall;
 #endif
-
-std::string BinaryDir() {
-  const char* dir = std::getenv("LIMESIFTER_TEST_BINARY_DIR");
-  return dir != nullptr ? dir : ".";
-}
 
 class HostSweepTest : public ::testing::Test {
  protected:

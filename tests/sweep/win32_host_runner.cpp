@@ -7,6 +7,7 @@
 #include "core/command_identity.h"
 #include "platform/win32/win32_registry.h"
 #include "profile/my_data.h"
+#include "tests/support/win32_inheritable_file.h"
 #include "tests/sweep/host_output.h"
 #include "tests/sweep/host_runner.h"
 #include "tests/sweep/scratch_folder.h"
@@ -65,14 +66,6 @@ class ChildEnvironment {
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
-
-HANDLE Inheritable(const std::string& path, bool write) {
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
-  return ::CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
-                       write ? CREATE_ALWAYS : OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
 
 // The host's folder as a path from the root of the current drive.
 std::string WindowsPath(std::string path) {

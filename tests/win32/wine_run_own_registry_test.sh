@@ -12,13 +12,7 @@ key='HKCU\Software\LimeSifterOwnRegistryTest'
 # Written when the prefix was made (scripts/wine-run).
 made_with='HKCU\Software\Wine\X11 Driver'
 
-passed=0 failed=0
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then echo "ok   $name"; passed=$((passed + 1))
-  else echo "FAIL $name"; failed=$((failed + 1)); fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 reg() { timeout 60 "$wine_run" --with-env wine reg "$@" </dev/null >/dev/null 2>&1; }
 has() { reg query "$1" /v "$2"; }
 lacks() { ! has "$@"; }

@@ -2,6 +2,11 @@
 // only while it uses them does: nothing may stay behind, neither a TLS slot,
 // nor a handle, nor a thread, nor memory beyond the heap's own noise. Each
 // load also loads xdwapi.dll beside it, and frees it with it.
+//
+// A run's message box costs Wine some 30 ms to make and answer, which over
+// all cycles would be most of the Windows suite's time; so between the
+// cycles that show real boxes the module's own import of MessageBoxA leads
+// to a recorder. The module's side of it, the call, is the same.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include "tests/support/win32_scratch_folder.h"
 #include "tests/win32/module_under_test.h"
 #include "tests/win32/process_census.h"
+#include "tests/win32/replaced_import.h"
 
 namespace limesifter::testing {
 namespace {
@@ -31,6 +37,18 @@ constexpr int kCycles = 2000;
 // C runtime's data of this thread, the dialog class, Wine's own lazily
 // loaded parts) is made by then.
 constexpr int kWarmUp = 20;
+// After the warm-up, every this many cycles, and the last one, show real
+// boxes.
+constexpr int kRealBoxEvery = 100;
+
+// What the module's MessageBoxA calls of a cycle without real boxes asked
+// for, as "caption: text".
+std::vector<std::string> g_recorded_boxes;
+
+int WINAPI RecordMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
+  g_recorded_boxes.push_back(std::string(caption) + ": " + text);
+  return IDOK;
+}
 
 class ModuleUnloadTest : public ::testing::Test {
  protected:
@@ -56,8 +74,9 @@ class ModuleUnloadTest : public ::testing::Test {
   }
 
   // One load and unload; with `run`, the command enumerated and run over
-  // the document in between, as a host does. Failures are added.
-  void Cycle(bool run) {
+  // the document in between, as a host does, its boxes real ones or
+  // recorded. Failures are added.
+  void Cycle(bool run, bool real_boxes = true) {
     LoadedModule module;
     ASSERT_NE(module.get(), nullptr) << ModulePath();
     if (!run) return;
@@ -73,11 +92,19 @@ class ModuleUnloadTest : public ::testing::Test {
     args.commandName = name;
     args.fileCount = 1;
     args.filePaths = paths;
-    {
+    const std::vector<std::string> done{"LimeSifter: Done."};
+    if (real_boxes) {
       MessageBoxLog boxes(module.get());
       ASSERT_TRUE(boxes.Hooked());
       EXPECT_EQ(execute(&args), 1);
-      ASSERT_EQ(boxes.Lines(), std::vector<std::string>{"LimeSifter: Done."});
+      ASSERT_EQ(boxes.Lines(), done);
+    } else {
+      g_recorded_boxes.clear();
+      ReplacedImport recorder(module.get(), "user32.dll", "MessageBoxA",
+                              reinterpret_cast<const void*>(&RecordMessageBox));
+      ASSERT_TRUE(recorder.Replaced());
+      EXPECT_EQ(execute(&args), 1);
+      ASSERT_EQ(g_recorded_boxes, done);
     }
     ASSERT_TRUE(::DeleteFileA(output.c_str())) << "no output written";
   }
@@ -97,8 +124,8 @@ class ModuleUnloadTest : public ::testing::Test {
     // the slots run out (the process would be ended then).
     int cycles = 0;
     while (cycles < kCycles && !HasFailure()) {
-      Cycle(run);
       ++cycles;
+      Cycle(run, cycles % kRealBoxEvery == 0 || cycles == kCycles);
       if (SlotOrHandleKeptSince(before)) break;
     }
     const Census after = Census::Now();

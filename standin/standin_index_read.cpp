@@ -69,7 +69,7 @@ class Reader {
   }
 
   IndexedDocument& document_;
-  std::string_view text_;
+  const std::string& text_;
   std::string reason_;
   std::vector<Frame> frames_;
   Next next_ = Next::kDocument;

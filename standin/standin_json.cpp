@@ -78,15 +78,18 @@ class Members : public Checks {
 bool IsJson(std::string_view text, int depth, std::string* why) {
   Checks checks;
   std::string error;
-  if (json::Read(text, 0, depth, checks, &error)) return true;
+  if (json::ReadView(text, depth, checks, &error)) return true;
   if (why) *why = error;
   return false;
 }
 
 bool WithinDouble(std::string_view number) {
-  // Fewer than 309 digits and no exponent: below 10^308.
-  if (number.size() < 309 && number.find_first_of("eE") == std::string_view::npos) {
-    return true;
+  // Fewer than 309 digits and no exponent: below 10^308. (Most numbers are
+  // short, and looked at byte by byte sooner than searched.)
+  if (number.size() < 309) {
+    bool exponent = false;
+    for (char c : number) exponent |= (c | 0x20) == 'e';
+    if (!exponent) return true;
   }
   const char* p = number.data();
   const char* end = p + number.size();

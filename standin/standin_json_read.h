@@ -1,7 +1,11 @@
 // Reading a stand-in file's JSON: RapidJSON's reader, iterative (it never
-// recurses; its stack of open brackets is memory of its own), validating
-// UTF-8, with the byte position of every token taken from the stream. What
-// it takes is narrowed to what a stand-in file may hold:
+// recurses; its stack of open brackets is memory of its own), with the byte
+// position of every token taken from the stream. UTF-8 is checked over the
+// whole text before it is read, ASCII eight bytes at a time and every other
+// sequence by RapidJSON's own check (the one its reader would make inside
+// strings, a byte at a time): a byte that is not UTF-8 has no place outside
+// a string either, so the same texts are refused. What it takes is narrowed
+// to what a stand-in file may hold:
 //   - brackets nested deeper than kMaxJsonDepth (counted as they open, so
 //     nothing deeper is followed);
 //   - a \u escape of a low surrogate without a high one before it (the
@@ -21,9 +25,19 @@
 #include <string>
 #include <string_view>
 
+// The reader copies strings sixteen bytes at a time where it can; not under
+// AddressSanitizer, which takes the aligned reads it makes past a string's
+// end (within the block that holds it) for overflows.
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+#define RAPIDJSON_SSE2
+#endif
+#include <cstdint>
+
+#include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include "standin/standin_json.h"
 
@@ -62,12 +76,13 @@ enum class Scalar { kString, kNumber, kLiteral };
 //   bool Value(Scalar kind, std::string_view value, std::size_t end)
 //        a string decoded, a number as written, true, false or null
 // Answering false stops the reading; the events keep why.
-template <typename Events>
-class Handler
-    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler<Events>> {
+template <typename Events, typename Stream>
+class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
+                                                    Handler<Events, Stream>> {
  public:
-  Handler(Events& events, const rapidjson::MemoryStream& stream, int depth)
-      : events_(events), stream_(stream), depth_(depth) {}
+  // `escapes`: whether the text holds a \u escape at all.
+  Handler(Events& events, const Stream& stream, int depth, bool escapes)
+      : events_(events), stream_(stream), depth_(depth), escapes_(escapes) {}
 
   const std::string& error() const { return error_; }
 
@@ -107,6 +122,7 @@ class Handler
   // A decoded string holds a surrogate's UTF-8 form only when a \u escape
   // made it: the reader refuses such bytes in the text itself.
   bool Checked(const char* text, std::size_t size) {
+    if (!escapes_) return true;
     for (std::size_t at = 0; at + 1 < size; ++at) {
       const void* lead = std::memchr(text + at, 0xED, size - at - 1);
       if (!lead) break;
@@ -123,68 +139,135 @@ class Handler
   }
 
   Events& events_;
-  const rapidjson::MemoryStream& stream_;
+  const Stream& stream_;
   int depth_;
+  bool escapes_;
   std::string error_;
 };
 
-constexpr unsigned kReadFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
-    rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned kReadFlags = rapidjson::kParseIterativeFlag |
+                                rapidjson::kParseStopWhenDoneFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
+
+inline std::string AtByte(std::size_t offset) {
+  return "at byte " + std::to_string(offset) + ": ";
+}
+
+// Where `text` first holds a byte that does not begin a UTF-8 sequence of a
+// code point (no overlong form, no surrogate, nothing beyond U+10FFFF), or
+// npos.
+inline std::size_t FirstNonUtf8(std::string_view text) {
+  struct Discarded {
+    void Put(char) {}
+  } discarded;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::uint64_t eight;
+    if (at + sizeof eight <= text.size()) {
+      std::memcpy(&eight, text.data() + at, sizeof eight);
+      if ((eight & kHighBits) == 0) {
+        at += sizeof eight;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    rapidjson::MemoryStream sequence(text.data() + at, text.size() - at);
+    if (!rapidjson::UTF8<>::Validate(sequence, discarded)) return at;
+    at += sequence.Tell();
+  }
+  return std::string_view::npos;
+}
+
+template <typename Stream>
+Stream OpenStream(std::string_view text);
+template <>
+inline rapidjson::MemoryStream OpenStream(std::string_view text) {
+  return rapidjson::MemoryStream(text.data(), text.size());
+}
+template <>
+inline rapidjson::StringStream OpenStream(std::string_view text) {
+  return rapidjson::StringStream(text.data());
+}
 
 // Reads the one JSON value of `text` from `start` to its end, `depth`
 // brackets being open around it, with the reader's stack (the open brackets
 // and the string or number being read) in `allocator`'s memory. False when
 // it is no JSON as a stand-in file may hold it, or when `events` stopped it;
 // `error` then says why (at which byte) unless the events stopped it for a
-// reason of their own.
-template <typename Allocator, typename Events>
+// reason of their own. `Stream` reads from the text's first byte; a
+// rapidjson::StringStream needs a zero byte after the text (one in it ends
+// the value, as the end does).
+template <typename Stream, typename Allocator, typename Events>
 bool ReadWith(Allocator& allocator, std::string_view text, std::size_t start,
-              int depth, Events& events, std::string* error) {
-  rapidjson::MemoryStream stream(text.data(), text.size());
+              int depth, bool checked, Events& events, std::string* error) {
+  if (!checked) {
+    const std::size_t wrong = FirstNonUtf8(text);
+    if (wrong != std::string_view::npos) {
+      *error = AtByte(wrong) +
+               rapidjson::GetParseError_En(
+                   rapidjson::kParseErrorStringInvalidEncoding);
+      return false;
+    }
+  }
+  Stream stream = OpenStream<Stream>(text);
   for (std::size_t i = 0; i < start; ++i) stream.Take();
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Allocator>
       reader(&allocator, 256);
-  Handler<Events> handler(events, stream, depth);
+  Handler<Events, Stream> handler(
+      events, stream, depth, text.find("\\u") != std::string_view::npos);
   rapidjson::ParseResult result =
       reader.template Parse<kReadFlags>(stream, handler);
-  auto at = [](std::size_t offset) {
-    return "at byte " + std::to_string(offset) + ": ";
-  };
   if (result.IsError()) {
     if (result.Code() != rapidjson::kParseErrorTermination) {
-      *error = at(result.Offset()) + rapidjson::GetParseError_En(result.Code());
+      *error = AtByte(result.Offset()) +
+               rapidjson::GetParseError_En(result.Code());
     } else if (!handler.error().empty()) {
-      *error = at(result.Offset()) + handler.error();
+      *error = AtByte(result.Offset()) + handler.error();
     }
     return false;
   }
   std::size_t end = stream.Tell();
   while (end < text.size() && IsBlank(text[end])) ++end;
   if (end < text.size()) {
-    *error = at(end) + "text after the value";
+    *error = AtByte(end) + "text after the value";
     return false;
   }
   return true;
 }
 
-// A whole file: the reader's stack grows on the heap, a string at most
-// half as long again as the longest in the text.
+// A whole file, which a std::string ends with a zero byte: the reader's
+// stack grows on the heap, a string at most half as long again as the
+// longest in the text.
 template <typename Events>
-bool Read(std::string_view text, std::size_t start, int depth, Events& events,
-          std::string* error) {
+bool Read(const std::string& text, std::size_t start, int depth,
+          Events& events, std::string* error) {
   ThrowingAllocator heap;
-  return ReadWith(heap, text, start, depth, events, error);
+  return ReadWith<rapidjson::StringStream>(heap, text, start, depth, false,
+                                           events, error);
 }
 
-// A value read before, again (the members of an object): the reader's stack
-// in a buffer of its own, so that no memory is asked for unless a string in
-// the value is longer than that.
+// Any text, which may end anywhere.
+template <typename Events>
+bool ReadView(std::string_view text, int depth, Events& events,
+              std::string* error) {
+  ThrowingAllocator heap;
+  return ReadWith<rapidjson::MemoryStream>(heap, text, 0, depth, false, events,
+                                           error);
+}
+
+// A value read before, again (the members of an object): not checked
+// again, and the reader's stack in a buffer of its own, so that no memory
+// is asked for unless a string in the value is longer than that.
 template <typename Events>
 bool ReadAgain(std::string_view text, Events& events, std::string* error) {
   alignas(std::max_align_t) char room[4096];
   rapidjson::MemoryPoolAllocator<ThrowingAllocator> pool(room, sizeof room);
-  return ReadWith(pool, text, 0, 0, events, error);
+  return ReadWith<rapidjson::MemoryStream>(pool, text, 0, 0, true, events,
+                                           error);
 }
 
 }  // namespace limesifter::standin::json

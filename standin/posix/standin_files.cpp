@@ -213,7 +213,8 @@ int WriteFile(int fd, const FileWriter& write, Flush flush,
 DwResult ReadRegular(int folder, const char* name, bool for_editing,
                      std::string* bytes, Descriptor* kept) {
   // Without blocking, so that a pipe or a device named like a document is
-  // refused rather than waited for; the blocking mode is back for reading.
+  // refused rather than waited for. Only a regular file is read, and on one
+  // the flag changes nothing, so it stays.
   Descriptor file(::openat(folder, name,
                            (for_editing ? O_RDWR : O_RDONLY) | O_CLOEXEC |
                                O_NOCTTY | O_NONBLOCK));
@@ -221,10 +222,6 @@ DwResult ReadRegular(int folder, const char* name, bool for_editing,
   struct stat info;
   if (::fstat(file.get(), &info) != 0) return FromErrno(errno);
   if (!S_ISREG(info.st_mode)) return kDwCannotOpen;
-  int flags = ::fcntl(file.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return FromErrno(errno);
-  }
   if (static_cast<std::uint64_t>(info.st_size) >= kMaxDocumentFileSize) {
     return kDwBadFormat;
   }

@@ -25,10 +25,17 @@
 #include <string>
 #include <string_view>
 
-// The reader copies strings sixteen bytes at a time where it can; not under
-// AddressSanitizer, which takes the aligned reads it makes past a string's
-// end (within the block that holds it) for overflows.
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+// The reader copies strings and skips blanks sixteen bytes at a time where
+// it can; not under AddressSanitizer, which takes the aligned reads it makes
+// past the text's end (within the sixteen-byte block that holds the end, so
+// never into another page) for overflows.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LIMESIFTER_UNDER_ASAN
+#endif
+#endif
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(LIMESIFTER_UNDER_ASAN)
 #define RAPIDJSON_SSE2
 #endif
 #include <cstdint>

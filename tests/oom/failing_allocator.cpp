@@ -16,14 +16,14 @@ namespace {
 
 // One thread runs the exports; these are its counters.
 thread_local bool armed = false;
-thread_local int untouched = 0;
+thread_local int paused = 0;
 thread_local std::uint64_t counted = 0;
 thread_local std::uint64_t fail_at = 0;
 thread_local bool reached = false;
 
 // Counts one allocation; true when it is the one to fail.
 bool ShouldFail() {
-  if (!armed || untouched > 0) return false;
+  if (!armed || paused > 0) return false;
   if (++counted != fail_at) return false;
   reached = true;
   return true;
@@ -54,8 +54,8 @@ void Disarm() { armed = false; }
 std::uint64_t AllocationsCounted() { return counted; }
 bool FailureReached() { return reached; }
 
-Untouched::Untouched() { ++untouched; }
-Untouched::~Untouched() { --untouched; }
+Paused::Paused() { ++paused; }
+Paused::~Paused() { --paused; }
 
 }  // namespace limesifter::testing::oom
 

@@ -18,14 +18,15 @@ std::uint64_t AllocationsCounted();
 // Whether the chosen allocation was reached (and failed).
 bool FailureReached();
 
-// While one lives, this thread's allocations neither count nor fail: the
-// test doubles' own, which stand for the system's memory, not the plug-in's.
-class Untouched {
+// While one lives, the failing allocator is paused: this thread's
+// allocations neither count nor fail. For the test's fakes, whose memory
+// stands for the system's, not the plug-in's. Scopes nest.
+class Paused {
  public:
-  Untouched();
-  ~Untouched();
-  Untouched(const Untouched&) = delete;
-  Untouched& operator=(const Untouched&) = delete;
+  Paused();
+  ~Paused();
+  Paused(const Paused&) = delete;
+  Paused& operator=(const Paused&) = delete;
 };
 
 }  // namespace limesifter::testing::oom

@@ -17,8 +17,15 @@
 #include "standin/standin_sketch.h"
 #include "plugin/exports.h"
 #include "profile/my_data.h"
+#include "tests/fakes/fake_document_files.h"
+#include "tests/fakes/fake_file_system.h"
+#include "tests/fakes/fake_module_resources.h"
+#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/recording_ui.h"
+#include "tests/fakes/scripted_dialogs.h"
 #include "tests/oom/failing_allocator.h"
-#include "tests/oom/oom_doubles.h"
+#include "tests/oom/open_document_counter.h"
+#include "tests/oom/paused_fakes.h"
 
 namespace limesifter {
 namespace testing {
@@ -41,33 +48,67 @@ constexpr char kSource[] = "C:\\docs\\a.xdw";
 constexpr char kOutput[] = "C:\\docs\\a-抽出.xdw";
 constexpr std::uint64_t kMostAllocations = 200000;  // a run that never ends
 
-// Everything an export sees, made afresh for each run.
+// Everything an export sees, made afresh for each run: the shared fakes,
+// reached through their paused wrappers, and the stand-in library over the
+// fake's files, whose own allocations fail in turn with the plug-in's.
 struct World {
-  standin::MemoryDocumentFiles files;
-  standin::StandinDocumentLibrary library{files};
+  FakeFileSystem files;
+  FakeDocumentFiles document_files{files};
+  PausedDocumentFiles paused_document_files{document_files};
+  standin::StandinDocumentLibrary library{paused_document_files};
   OpenDocumentCounter documents{library};
-  OomRegistry registry;
-  OomMessages ui;
-  OomFileSystem file_system{files};
-  OomDialogs dialogs;
-  OomModule module;
-  Platform platform{documents, registry, ui, file_system, dialogs, module};
+  MemoryRegistry registry;
+  RecordingUi ui;
+  ScriptedDialogs dialogs;
+  // Unwrapped: it allocates nothing for an icon, and what its base, the
+  // core's module identity, allocates is the plug-in's.
+  FakeModuleResources module;
+  PausedRegistry paused_registry{registry};
+  PausedMessageBoxes paused_ui{ui};
+  PausedFileSystem paused_files{files};
+  PausedDialogs paused_dialogs{dialogs};
+  Platform platform{documents,    paused_registry, paused_ui,
+                    paused_files, paused_dialogs,  module};
 
   World() {
-    files.AddFolder("C:\\docs");
-    files.AddFolder("C:\\Temp");
+    files.environment["TMP"] = "C:\\Temp";
     g_platform = &platform;
   }
   ~World() { g_platform = nullptr; }
 };
 
+// A profile's value as the plug-in stores it; none for none.
+std::optional<StoredValue> Style(std::optional<std::uint32_t> style) {
+  if (!style) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  for (int shift = 0; shift < 32; shift += 8) {
+    bytes.push_back(static_cast<std::uint8_t>(*style >> shift));
+  }
+  return StoredValue{REG_TYPE_DWORD, bytes};
+}
+void PutStyle(MemoryRegistry& registry, const std::string& key,
+              std::uint32_t style) {
+  registry.PutValue(key, "style", REG_TYPE_DWORD, Style(style)->data);
+}
+std::optional<StoredValue> StyleOf(const MemoryRegistry& registry,
+                                   const std::string& key) {
+  return registry.GetValue(key, "style");
+}
+
+// The file's bytes; none when there is no such file.
+std::optional<std::string> FileAt(const World& world, const std::string& path) {
+  auto found = world.files.files.find(path);
+  if (found == world.files.files.end()) return std::nullopt;
+  return found->second;
+}
+
 // Nothing of the call's is still held.
 void ExpectReleased(const World& world, std::uint64_t n) {
   EXPECT_EQ(world.documents.OpenDocuments(), 0u) << "allocation " << n;
   EXPECT_EQ(world.library.OpenDocumentCount(), 0u) << "allocation " << n;
-  EXPECT_EQ(world.registry.OpenKeys(), 0u) << "allocation " << n;
+  EXPECT_EQ(world.registry.OpenKeyCount(), 0u) << "allocation " << n;
   EXPECT_EQ(world.registry.ExclusiveDepth(), 0) << "allocation " << n;
-  EXPECT_EQ(world.file_system.OpenAreas(), 0) << "allocation " << n;
+  EXPECT_EQ(world.files.open_temp_areas, 0) << "allocation " << n;
 }
 
 // Calls `call` with the n-th allocation failing; false when the call made
@@ -139,8 +180,8 @@ void ExpectExecuteSurvives(std::optional<std::uint32_t> style) {
   const std::vector<std::string> expected = {"p1", "p3"};
   const std::uint64_t failed = FailEachAllocation([&](std::uint64_t n) {
     World world;
-    world.files.Put(kSource, source);
-    if (style) world.registry.Put(ProfileKeyPath(CommandTitle), *style);
+    world.files.files[kSource] = source;
+    if (style) PutStyle(world.registry, ProfileKeyPath(CommandTitle), *style);
     const char* paths[] = {kSource};
     const PluginCommandArgs args{0, CommandTitle, 0, 1, paths};
     std::int32_t answer = 0;
@@ -148,15 +189,15 @@ void ExpectExecuteSurvives(std::optional<std::uint32_t> style) {
         CallFailing(n, [&] { answer = PLG_ExecuteCommand(&args); });
     EXPECT_EQ(answer, 1) << "allocation " << n;
     ExpectReleased(world, n);
-    EXPECT_EQ(world.files.Get(kSource), source) << "allocation " << n;
-    for (const std::string& path : world.files.Paths()) {
+    EXPECT_EQ(FileAt(world, kSource), source) << "allocation " << n;
+    for (const auto& [path, bytes] : world.files.files) {
       EXPECT_TRUE(path == kSource || path == kOutput)
           << path << " left at allocation " << n;
     }
     // The output is absent or holds the marked pages' first ones, in order.
     std::optional<Sketch> output;
-    if (world.files.Get(kOutput)) {
-      output = standin::ReadSketch(world.files, kOutput);
+    if (const std::optional<std::string> written = FileAt(world, kOutput)) {
+      output = standin::ReadSketch(*written);
       EXPECT_TRUE(output.has_value()) << "no document at allocation " << n;
     }
     const std::vector<std::string> got =
@@ -206,18 +247,18 @@ TEST(OutOfMemory, SetProfile) {
     const std::string key = ProfileKeyPath(c.name);
     const std::uint64_t failed = FailEachAllocation([&](std::uint64_t n) {
       World world;
-      if (c.before) world.registry.Put(key, *c.before);
-      world.dialogs.outcome = c.dialog;
+      if (c.before) PutStyle(world.registry, key, *c.before);
+      world.dialogs.Answer(c.dialog);
       std::int32_t answer = 0;
       const bool failing =
           CallFailing(n, [&] { answer = PLG_SetProfile(c.name); });
       EXPECT_EQ(answer, 1) << c.name << " allocation " << n;
       ExpectReleased(world, n);
-      const std::optional<std::uint32_t> now = world.registry.Style(key);
-      EXPECT_TRUE(now == c.before || now == c.stored)
+      const std::optional<StoredValue> now = StyleOf(world.registry, key);
+      EXPECT_TRUE(now == Style(c.before) || now == Style(c.stored))
           << c.name << " allocation " << n;
       if (!failing) {
-        EXPECT_EQ(now, c.stored) << c.name;
+        EXPECT_EQ(now, Style(c.stored)) << c.name;
       }
       return failing;
     });
@@ -232,19 +273,21 @@ TEST(OutOfMemory, SetProfile) {
 TEST(OutOfMemory, GetNewClone) {
   const std::uint64_t failed = FailEachAllocation([&](std::uint64_t n) {
     World world;
-    world.registry.Put(ProfileKeyPath("LimeSifter00"), 0u);
-    world.registry.Put(ProfileKeyPath("LimeSifter01"), 1u);
+    PutStyle(world.registry, ProfileKeyPath("LimeSifter00"), 0u);
+    PutStyle(world.registry, ProfileKeyPath("LimeSifter01"), 1u);
     char buffer[32];
     std::memset(buffer, '#', sizeof buffer);
     std::int32_t answer = -1;
     const bool failing =
         CallFailing(n, [&] { answer = PLG_GetNewClone(buffer, 0); });
     ExpectReleased(world, n);
-    EXPECT_EQ(world.registry.Style(ProfileKeyPath("LimeSifter00")), 0u);
-    EXPECT_EQ(world.registry.Style(ProfileKeyPath("LimeSifter01")), 1u);
+    EXPECT_EQ(StyleOf(world.registry, ProfileKeyPath("LimeSifter00")),
+              Style(0u));
+    EXPECT_EQ(StyleOf(world.registry, ProfileKeyPath("LimeSifter01")),
+              Style(1u));
     if (answer == 1) {
       EXPECT_STREQ(buffer, "LimeSifter02") << "allocation " << n;
-      EXPECT_EQ(world.registry.Style(ProfileKeyPath(buffer)), 1u)
+      EXPECT_EQ(StyleOf(world.registry, ProfileKeyPath(buffer)), Style(1u))
           << "the clone named has no profile, allocation " << n;
     } else {
       EXPECT_EQ(answer, 0) << "allocation " << n;
@@ -265,17 +308,18 @@ TEST(OutOfMemory, ReleaseClone) {
   const std::string key = ProfileKeyPath("LimeSifter01");
   const std::uint64_t failed = FailEachAllocation([&](std::uint64_t n) {
     World world;
-    world.registry.Put(key, 1u);
+    PutStyle(world.registry, key, 1u);
     std::int32_t answer = 0;
     const bool failing =
         CallFailing(n, [&] { answer = PLG_ReleaseClone("LimeSifter01"); });
     EXPECT_EQ(answer, 1) << "allocation " << n;
     ExpectReleased(world, n);
     // Gone, or still whole.
-    EXPECT_TRUE(!world.registry.HasKey(key) || world.registry.Style(key) == 1u)
+    EXPECT_TRUE(!world.registry.KeyExists(key) ||
+                StyleOf(world.registry, key) == Style(1u))
         << "allocation " << n;
     if (!failing) {
-      EXPECT_FALSE(world.registry.HasKey(key));
+      EXPECT_FALSE(world.registry.KeyExists(key));
     }
     return failing;
   });
@@ -309,11 +353,12 @@ TEST(OutOfMemory, EnumerateCommandsAndIcon) {
       standard = PLG_GetCommandIcon("LimeSifter05", 1);
       small = PLG_GetCommandIcon("LimeSifter05", 0);
     });
-    EXPECT_TRUE(standard == OomModule::StandardIcon() || standard == nullptr);
-    EXPECT_TRUE(small == OomModule::SmallIcon() || small == nullptr);
+    EXPECT_TRUE(standard == FakeModuleResources::StandardIcon() ||
+                standard == nullptr);
+    EXPECT_TRUE(small == FakeModuleResources::SmallIcon() || small == nullptr);
     if (!failing) {
-      EXPECT_EQ(standard, OomModule::StandardIcon());
-      EXPECT_EQ(small, OomModule::SmallIcon());
+      EXPECT_EQ(standard, FakeModuleResources::StandardIcon());
+      EXPECT_EQ(small, FakeModuleResources::SmallIcon());
     }
     return failing;
   });
@@ -352,6 +397,28 @@ TEST(FailingAllocator, FailsTheChosenAllocationOnly) {
         oom::Disarm();
       },
       std::bad_alloc);
+}
+
+// While paused, allocations go through uncounted, also after a nested pause
+// has ended; the first one after the pause is the first counted, and fails.
+TEST(FailingAllocator, PausedAllocationsNeitherCountNorFail) {
+  oom::FailAllocation(1);
+  void* paused_malloc = nullptr;
+  std::string* paused_new = nullptr;
+  {
+    oom::Paused paused;
+    { oom::Paused nested; }
+    paused_malloc = std::malloc(8);
+    paused_new = new (std::nothrow) std::string;
+  }
+  void* counted = std::malloc(8);
+  oom::Disarm();
+  EXPECT_NE(paused_malloc, nullptr);
+  EXPECT_NE(paused_new, nullptr);
+  EXPECT_EQ(counted, nullptr);
+  EXPECT_EQ(oom::AllocationsCounted(), 1u);
+  std::free(paused_malloc);
+  delete paused_new;
 }
 
 }  // namespace

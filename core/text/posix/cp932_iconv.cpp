@@ -1,6 +1,7 @@
 #include "core/text/cp932.h"
 
 #include <iconv.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,38 +11,98 @@
 namespace limesifter::posix {
 namespace {
 
-std::optional<std::string> Convert(const char* to, const char* from,
-                                   const std::string& text) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+// A descriptor closed when the scope ends.
+class Descriptor {
+ public:
+  Descriptor(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Descriptor() {
+    if (cd_ != kNone) iconv_close(cd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+std::optional<std::string> Run(iconv_t cd, const std::string& text) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state
   std::string out;
   char buffer[256];
   char* in = const_cast<char*>(text.data());
   size_t in_left = text.size();
-  bool ok = true;
   while (in_left > 0) {
     char* dst = buffer;
     size_t dst_left = sizeof buffer;
     size_t r = iconv(cd, &in, &in_left, &dst, &dst_left);
     out.append(buffer, dst - buffer);
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      ok = false;
-      break;
-    }
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) return std::nullopt;
   }
-  iconv_close(cd);
-  if (!ok) return std::nullopt;
   return out;
+}
+
+// One descriptor per direction, kept from its first use: opening one looks
+// the character sets up anew, and every path the native build hands to the
+// system is converted. It keeps state between calls, so it serves one
+// conversion at a time. The cache is plain data, closed by the module's
+// finalizer; whatever converts after that (a static object that reports as
+// it goes, whichever runs first) gets a descriptor of its own.
+struct Cache {
+  const char* to;
+  const char* from;
+  pthread_mutex_t mutex;
+  iconv_t cd;
+  bool closed;
+};
+
+Cache g_to_utf8{"UTF-8", "CP932", PTHREAD_MUTEX_INITIALIZER, kNone, false};
+Cache g_to_cp932{"CP932", "UTF-8", PTHREAD_MUTEX_INITIALIZER, kNone, false};
+
+class Locked {
+ public:
+  explicit Locked(pthread_mutex_t* mutex) : mutex_(mutex) {
+    pthread_mutex_lock(mutex_);
+  }
+  ~Locked() { pthread_mutex_unlock(mutex_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  pthread_mutex_t* mutex_;
+};
+
+std::optional<std::string> Convert(Cache& cache, const std::string& text) {
+  Locked locked(&cache.mutex);
+  if (cache.closed) {
+    Descriptor own(cache.to, cache.from);
+    if (own.get() == kNone) return std::nullopt;
+    return Run(own.get(), text);
+  }
+  if (cache.cd == kNone) cache.cd = iconv_open(cache.to, cache.from);
+  if (cache.cd == kNone) return std::nullopt;
+  return Run(cache.cd, text);
+}
+
+__attribute__((destructor)) void CloseCaches() {
+  for (Cache* cache : {&g_to_utf8, &g_to_cp932}) {
+    Locked locked(&cache->mutex);
+    if (cache->cd != kNone) iconv_close(cache->cd);
+    cache->cd = kNone;
+    cache->closed = true;
+  }
 }
 
 }  // namespace
 
 std::optional<std::string> Cp932ToUtf8(const std::string& text) {
-  return Convert("UTF-8", "CP932", text);
+  return Convert(g_to_utf8, text);
 }
 
 std::optional<std::string> Utf8ToCp932(const std::string& text) {
-  return Convert("CP932", "UTF-8", text);
+  return Convert(g_to_cp932, text);
 }
 
 std::string Cp932ToUtf8Lossy(const std::string& text) {

@@ -42,9 +42,10 @@ struct Frame {
 
 class Reader {
  public:
-  explicit Reader(IndexedDocument& document)
+  // `text` becomes the document's first text once it is read.
+  Reader(IndexedDocument& document, std::string& text)
       : document_(document),
-        text_(*document.texts[0]),
+        text_(text),
         pending_(kMaxAnnotationDepth + 1) {}
 
   bool Read();
@@ -69,7 +70,7 @@ class Reader {
   }
 
   IndexedDocument& document_;
-  const std::string& text_;
+  std::string& text_;  // read in place, and as it was afterwards
   std::string reason_;
   std::vector<Frame> frames_;
   Next next_ = Next::kDocument;
@@ -348,7 +349,7 @@ bool Reader::Read() {
   while (first < text_.size() && IsBlank(text_[first])) ++first;
   if (first == text_.size()) return Fail("the file is empty");
   std::string error;
-  if (json::Read(text_, start, 0, *this, &error)) return true;
+  if (json::ReadInPlace(text_, start, 0, *this, &error)) return true;
   // The events stopped it with a reason of their own, or the text did.
   return Fail(error.empty() ? "not a document" : error);
 }
@@ -358,12 +359,12 @@ bool Reader::Read() {
 std::optional<IndexedDocument> ReadIndexedDocument(std::string text,
                                                    std::string* reason) {
   IndexedDocument document;
-  document.texts.push_back(std::make_unique<const std::string>(std::move(text)));
-  Reader reader(document);
+  Reader reader(document, text);
   if (!reader.Read()) {
     if (reason) *reason = reader.reason();
     return std::nullopt;
   }
+  document.texts.push_back(std::make_unique<const std::string>(std::move(text)));
   return document;
 }
 

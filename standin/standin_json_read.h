@@ -14,16 +14,22 @@
 //     small for a double is taken, as 0;
 //   - anything but blanks after the value (the reader would stop at a zero
 //     byte, its end of text).
+// A whole file without a backslash is read in place: the reader then
+// decodes every string where it stands, which without escapes leaves its
+// bytes as they were but for the closing quote, where it puts the string's
+// end; the handler puts the quote back before it passes the string on.
 // For the format library's own sources: the rest of the code sees the
 // functions of standin_json.h and the index.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // The reader copies strings and skips blanks sixteen bytes at a time where
 // it can; not under AddressSanitizer, which takes the aligned reads it makes
@@ -38,7 +44,6 @@
     !defined(LIMESIFTER_UNDER_ASAN)
 #define RAPIDJSON_SSE2
 #endif
-#include <cstdint>
 
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
@@ -88,8 +93,12 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
                                                     Handler<Events, Stream>> {
  public:
   // `escapes`: whether the text holds a \u escape at all.
-  Handler(Events& events, const Stream& stream, int depth, bool escapes)
+  Handler(Events& events, Stream& stream, int depth, bool escapes)
       : events_(events), stream_(stream), depth_(depth), escapes_(escapes) {}
+
+  // Read in place, a string ends where its closing quote stood.
+  static constexpr bool kInPlace =
+      std::is_same_v<Stream, rapidjson::InsituStringStream>;
 
   const std::string& error() const { return error_; }
 
@@ -99,9 +108,11 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
   bool EndObject(rapidjson::SizeType) { return Close(true); }
   bool EndArray(rapidjson::SizeType) { return Close(false); }
   bool Key(const char* name, rapidjson::SizeType size, bool) {
+    Requote(name, size);
     return Checked(name, size) && events_.Name({name, size}, stream_.Tell());
   }
   bool String(const char* text, rapidjson::SizeType size, bool) {
+    Requote(text, size);
     return Checked(text, size) &&
            events_.Value(Scalar::kString, {text, size}, stream_.Tell());
   }
@@ -122,6 +133,9 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
   bool Close(bool object) {
     --depth_;
     return events_.Close(object, stream_.Tell() + 1);
+  }
+  void Requote(const char* text, std::size_t size) {
+    if constexpr (kInPlace) const_cast<char*>(text)[size] = '"';
   }
   bool Literal() {
     return events_.Value(Scalar::kLiteral, {}, stream_.Tell());
@@ -146,7 +160,7 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
   }
 
   Events& events_;
-  const Stream& stream_;
+  Stream& stream_;  // only told where it is
   int depth_;
   bool escapes_;
   std::string error_;
@@ -199,6 +213,11 @@ template <>
 inline rapidjson::StringStream OpenStream(std::string_view text) {
   return rapidjson::StringStream(text.data());
 }
+// Only ReadInPlace reads so, over a text of its caller's to change.
+template <>
+inline rapidjson::InsituStringStream OpenStream(std::string_view text) {
+  return rapidjson::InsituStringStream(const_cast<char*>(text.data()));
+}
 
 // Reads the one JSON value of `text` from `start` to its end, `depth`
 // brackets being open around it, with the reader's stack (the open brackets
@@ -226,8 +245,11 @@ bool ReadWith(Allocator& allocator, std::string_view text, std::size_t start,
       reader(&allocator, 256);
   Handler<Events, Stream> handler(
       events, stream, depth, text.find("\\u") != std::string_view::npos);
-  rapidjson::ParseResult result =
-      reader.template Parse<kReadFlags>(stream, handler);
+  constexpr unsigned kFlags =
+      kReadFlags | (Handler<Events, Stream>::kInPlace
+                        ? static_cast<unsigned>(rapidjson::kParseInsituFlag)
+                        : 0u);
+  rapidjson::ParseResult result = reader.template Parse<kFlags>(stream, handler);
   if (result.IsError()) {
     if (result.Code() != rapidjson::kParseErrorTermination) {
       *error = AtByte(result.Offset()) +
@@ -255,6 +277,20 @@ bool Read(const std::string& text, std::size_t start, int depth,
   ThrowingAllocator heap;
   return ReadWith<rapidjson::StringStream>(heap, text, start, depth, false,
                                            events, error);
+}
+
+// The same, the text read in place when it holds no backslash: as it was
+// when this returns, whatever the outcome (the reader stops at the first
+// error, and every string before it was put back).
+template <typename Events>
+bool ReadInPlace(std::string& text, std::size_t start, int depth,
+                 Events& events, std::string* error) {
+  if (text.find('\\') != std::string::npos) {
+    return Read(text, start, depth, events, error);
+  }
+  ThrowingAllocator heap;
+  return ReadWith<rapidjson::InsituStringStream>(heap, text, start, depth,
+                                                 false, events, error);
 }
 
 // Any text, which may end anywhere.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "standin/standin_json_read.h"
@@ -176,33 +177,47 @@ void VisitMembers(std::string_view object, MemberVisitor& visitor) {
 
 void RemoveBlanks(std::string* text_in) {
   std::string& text = *text_in;
+  char* bytes = text.data();
+  const std::size_t size = text.size();
   auto runs_on = [](char c) {  // a byte of a number or a word
     return !IsBlank(c) && c != '"' && c != ',' && c != ':' && c != '[' &&
            c != ']' && c != '{' && c != '}';
   };
   std::size_t out = 0;
-  for (std::size_t in = 0; in < text.size();) {
-    char c = text[in];
+  for (std::size_t in = 0; in < size;) {
+    const char c = bytes[in];
     if (IsBlank(c)) {
-      while (in < text.size() && IsBlank(text[in])) ++in;
-      if (out > 0 && in < text.size() && runs_on(text[out - 1]) &&
-          runs_on(text[in])) {
-        text[out++] = ' ';
+      while (in < size && IsBlank(bytes[in])) ++in;
+      if (out > 0 && in < size && runs_on(bytes[out - 1]) &&
+          runs_on(bytes[in])) {
+        bytes[out++] = ' ';
       }
       continue;
     }
-    text[out++] = text[in++];
-    if (c != '"') continue;
-    // A string, to its closing quote.
-    while (in < text.size()) {
-      char s = text[in++];
-      text[out++] = s;
-      if (s == '\\' && in < text.size()) {
-        text[out++] = text[in++];
-      } else if (s == '"') {
+    if (c != '"') {
+      bytes[out++] = bytes[in++];
+      continue;
+    }
+    // A string, to its closing quote (one after an even run of backslashes),
+    // moved as one piece.
+    const std::size_t begin = in++;
+    for (;;) {
+      const void* quote = std::memchr(bytes + in, '"', size - in);
+      if (!quote) {
+        in = size;
         break;
       }
+      const auto at =
+          static_cast<std::size_t>(static_cast<const char*>(quote) - bytes);
+      std::size_t backslashes = 0;
+      while (at - backslashes > begin + 1 && bytes[at - backslashes - 1] == '\\') {
+        ++backslashes;
+      }
+      in = at + 1;
+      if (backslashes % 2 == 0) break;
     }
+    std::memmove(bytes + out, bytes + begin, in - begin);
+    out += in - begin;
   }
   text.resize(out);
 }

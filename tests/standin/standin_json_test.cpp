@@ -260,6 +260,11 @@ TEST(StandinJsonTest, RemovingBlanksKeepsWhatIsJsonAndWhatIsNot) {
   EXPECT_EQ(text, "{\"a b\":[1,\"x \\\" y\",\"\\\\\"],\"c\":true}");
   EXPECT_EQ(Json::parse(text), before);
 
+  // A string that never closes keeps its blanks to the end.
+  std::string open = "[ \"a \\\" b  ";
+  RemoveBlanks(&open);
+  EXPECT_EQ(open, "[\"a \\\" b  ");
+
   // Tokens that blanks alone keep apart stay apart.
   const std::string texts[] = {"[1 2]", "[true false]", "[- 1]", "[1 .5]",
                                "[tru e]", "[1e 5]", "[ 1, 2 ]", "[\"a\" \"b\"]",

@@ -14,23 +14,39 @@ TYPED_TEST_P(DocumentLibraryContract, RemoveAnnotationRenumbersTheRest) {
     std::string path =
         this->Make("sample" + std::to_string(index) + ".xdw", pages);
     DwDocument document = this->Open(path, kOpenForEditing);
-    DwAnnotation removed = this->Info(document, 1, 0, index).handle;
+    std::vector<DwAnnotation> handles;
+    for (std::int32_t i = 1; i <= 4; ++i) {
+      handles.push_back(this->Info(document, 1, 0, i).handle);
+    }
+    DwAnnotation removed = handles[index - 1];
     ASSERT_EQ(this->lib().DwRemoveAnnotation(document, removed, nullptr), 0);
-    // The later ones move up one index.
+    // The later ones move up one index, each with its handle.
+    handles.erase(handles.begin() + (index - 1));
+    for (std::int32_t i = 1; i <= 3; ++i) {
+      EXPECT_EQ(this->Info(document, 1, 0, i).handle, handles[i - 1])
+          << "index " << i;
+    }
     std::vector<AnnotationSpec> rest = pages[0].annotations;
     rest.erase(rest.begin() + (index - 1));
     EXPECT_EQ(this->Tree(document, 1), rest);
     EXPECT_EQ(this->AnnotationCount(document, 3), 1) << "other pages alike";
+    EXPECT_EQ(this->lib().DwRemoveAnnotation(document, removed, nullptr),
+              kDwInvalidArgument)
+        << "gone is gone";
     this->Close(document);
   }
-  // Among a parent's children as well: the parent has one child fewer.
+  // Among a parent's children as well: the parent has one child fewer, the
+  // page as many annotations as before.
   std::string path = this->Make("children.xdw", pages);
   DwDocument document = this->Open(path, kOpenForEditing);
   DwAnnotation group = this->Info(document, 1, 0, 2).handle;
+  DwAnnotation second_child = this->Info(document, 1, group, 2).handle;
   ASSERT_EQ(this->lib().DwRemoveAnnotation(
                 document, this->Info(document, 1, group, 1).handle, nullptr),
             0);
   EXPECT_EQ(this->Info(document, 1, 0, 2).childCount, 1);
+  EXPECT_EQ(this->AnnotationCount(document, 1), 4);
+  EXPECT_EQ(this->Info(document, 1, group, 1).handle, second_child);
   EXPECT_EQ(this->Tree(document, 1, group, 1),
             std::vector<AnnotationSpec>{pages[0].annotations[1].children[1]});
 }

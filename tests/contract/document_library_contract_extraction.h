@@ -40,6 +40,16 @@ TYPED_TEST_P(DocumentLibraryContract, ExtractPageOntoAnExistingFileFails) {
   EXPECT_EQ(this->lib().DwExtractPage(document, 3, source.c_str(), nullptr),
             kDwFileExists);
   EXPECT_EQ(this->env_.ReadBack(source), ViewOf(SamplePages()));
+  // Onto what an extraction wrote: the earlier extraction is kept.
+  std::string once = this->env_.PathFor("once.xdw");
+  ASSERT_EQ(this->lib().DwExtractPage(document, 2, once.c_str(), nullptr), 0);
+  std::optional<std::string> first = this->env_.FileBytes(once);
+  ASSERT_TRUE(first.has_value()) << once;
+  EXPECT_EQ(this->env_.ReadBack(once),
+            std::vector<PageView>{ViewOf(SamplePages()[1])});
+  EXPECT_EQ(this->lib().DwExtractPage(document, 1, once.c_str(), nullptr),
+            kDwFileExists);
+  EXPECT_EQ(this->env_.FileBytes(once), first);
 }
 
 TYPED_TEST_P(DocumentLibraryContract, ExtractPageIntoAMissingFolderFails) {
@@ -49,6 +59,27 @@ TYPED_TEST_P(DocumentLibraryContract, ExtractPageIntoAMissingFolderFails) {
   EXPECT_EQ(this->lib().DwExtractPage(document, 1, out.c_str(), nullptr),
             kDwFileNotFound);
   EXPECT_EQ(this->env_.ReadBack(out), std::nullopt);
+}
+
+// A page is extracted as the open document has it, unsaved changes and
+// all; the document's own file is not touched.
+TYPED_TEST_P(DocumentLibraryContract, ExtractionReflectsUnsavedChanges) {
+  std::string path = this->Make("sample.xdw", SamplePages());
+  std::optional<std::string> before = this->env_.FileBytes(path);
+  ASSERT_TRUE(before.has_value()) << path;
+  DwDocument document = this->Open(path, kOpenForEditing);
+  ASSERT_EQ(this->lib().DwRemoveAnnotation(
+                document, this->Info(document, 1, 0, 1).handle, nullptr),
+            0);
+  std::string out = this->env_.PathFor("out.xdw");
+  ASSERT_EQ(this->lib().DwExtractPage(document, 1, out.c_str(), nullptr), 0);
+  std::vector<AnnotationSpec> rest = SamplePages()[0].annotations;
+  rest.erase(rest.begin());
+  EXPECT_EQ(this->env_.ReadBack(out),
+            std::vector<PageView>{ViewOf(PageSpec{"one", rest})});
+  DwDocument extracted = this->Open(out, kOpenForReading);
+  EXPECT_EQ(this->Tree(extracted, 1), rest);
+  EXPECT_EQ(this->env_.FileBytes(path), before);
 }
 
 TYPED_TEST_P(DocumentLibraryContract, InsertDocumentPutsItsPagesAtPosition) {

@@ -19,6 +19,9 @@
 //   // What the file at `path` holds, read without the library; nullopt when
 //   // there is no document there.
 //   std::optional<std::vector<PageView>> ReadBack(const std::string& path);
+//   // The bytes of the file at `path`, read without the library; nullopt
+//   // when there is no file there.
+//   std::optional<std::string> FileBytes(const std::string& path);
 #pragma once
 
 #include <gtest/gtest.h>
@@ -129,6 +132,26 @@ inline std::vector<PageSpec> NumberedPages(const std::string& prefix, int n) {
                      {Note(static_cast<std::uint32_t>(p))}});
   }
   return pages;
+}
+
+// A record of its own size, every byte after the size marked, so that a
+// call can be seen to have written nothing into it.
+inline constexpr unsigned char kRecordMark = 0xA5;
+
+template <typename Record>
+Record MarkedRecord() {
+  Record record;
+  std::memset(reinterpret_cast<unsigned char*>(&record) + sizeof record.size,
+              kRecordMark, sizeof record - sizeof record.size);
+  return record;
+}
+
+template <typename Record>
+bool IsMarkedRecord(const Record& record) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+  return record.size == static_cast<std::int32_t>(sizeof record) &&
+         std::all_of(bytes + sizeof record.size, bytes + sizeof record,
+                     [](unsigned char byte) { return byte == kRecordMark; });
 }
 
 template <typename Env>

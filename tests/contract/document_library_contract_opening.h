@@ -1,6 +1,6 @@
 // The document library's contract (DocumentLibraryContract, see
 // document_library_contract.h), opening and closing: what a missing file and
-// a closed handle answer.
+// a closed handle answer. A failed call leaves the caller's handle alone.
 #pragma once
 
 #include "tests/contract/document_library_contract_fixture.h"
@@ -17,8 +17,9 @@ TYPED_TEST_P(DocumentLibraryContract, OpeningAMissingFileAnswersFileNotFound) {
   for (const std::string& path : paths) {
     for (std::int32_t access : {kOpenForReading, kOpenForEditing}) {
       SCOPED_TRACE(path + " access " + std::to_string(access));
-      DwDocument document = 0;
+      DwDocument document = 77;
       EXPECT_EQ(this->TryOpen(path, access, &document), kDwFileNotFound);
+      EXPECT_EQ(document, 77u) << "the handle is left as it was";
     }
   }
 }
@@ -73,7 +74,7 @@ TYPED_TEST_P(DocumentLibraryContract, AClosedHandleServesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(DwFailed(c.call()));
+    EXPECT_EQ(c.call(), kDwInvalidArgument);
   }
   EXPECT_EQ(this->env_.ReadBack(out), std::nullopt);
   EXPECT_EQ(this->env_.ReadBack(path), ViewOf(SamplePages()));

@@ -67,15 +67,20 @@ TYPED_TEST_P(DocumentLibraryContract, OutOfRangeAnswersInvalidArgument) {
   DwAnnotation group = this->Info(document, 1, 0, 2).handle;
   DwAnnotation leaf = this->Info(document, 1, 0, 1).handle;
   DocumentLibrary& lib = this->lib();
+  // The records are left as they were.
   auto page_info = [&](std::int32_t page) {
-    DwPageInfo info;
-    return lib.DwGetPageInfo(document, page, &info);
+    DwPageInfo info = MarkedRecord<DwPageInfo>();
+    DwResult r = lib.DwGetPageInfo(document, page, &info);
+    EXPECT_TRUE(IsMarkedRecord(info)) << "record written";
+    return r;
   };
   auto annotation = [&](std::int32_t page, DwAnnotation parent,
                         std::int32_t index) {
-    DwAnnotationInfo info;
-    return lib.DwGetAnnotationInfo(document, page, parent, index, &info,
-                                   nullptr);
+    DwAnnotationInfo info = MarkedRecord<DwAnnotationInfo>();
+    DwResult r = lib.DwGetAnnotationInfo(document, page, parent, index, &info,
+                                         nullptr);
+    EXPECT_TRUE(IsMarkedRecord(info)) << "record written";
+    return r;
   };
   auto extract = [&](std::int32_t page) {
     return lib.DwExtractPage(document, page, out.c_str(), nullptr);
@@ -163,8 +168,9 @@ TYPED_TEST_P(DocumentLibraryContract, MissingAttributeFailsAndWritesNothing) {
     DwAnnotation annotation = this->Info(document, 1, 0, c.index).handle;
     unsigned char buffer[4];
     std::memset(buffer, 0xA5, sizeof buffer);
-    EXPECT_TRUE(DwFailed(this->lib().DwGetAnnotationAttribute(
-        annotation, c.attribute, buffer, sizeof buffer, nullptr)));
+    EXPECT_EQ(this->lib().DwGetAnnotationAttribute(
+                  annotation, c.attribute, buffer, sizeof buffer, nullptr),
+              kDwInvalidArgument);
     for (unsigned char byte : buffer) EXPECT_EQ(byte, 0xA5);
   }
 }

@@ -27,15 +27,25 @@ TYPED_TEST_P(DocumentLibraryContract, SaveWritesTheChangesAndKeepsTheHandle) {
   };
   EXPECT_EQ(this->env_.ReadBack(path), saved);
 
-  // The handle is still open; what follows unsaved goes with the close.
+  // The handle is still open and saves again what changes next.
   EXPECT_EQ(this->PageCount(document), 4);
+  ASSERT_EQ(this->lib().DwRemoveAnnotation(
+                document, this->Info(document, 4, 0, 1).handle, nullptr),
+            0);
+  ASSERT_EQ(this->lib().DwSaveDocument(document, nullptr), 0);
+  std::vector<PageView> saved_again = saved;
+  saved_again[3].types.clear();
+  EXPECT_EQ(this->env_.ReadBack(path), saved_again);
+
+  // What follows unsaved goes with the close.
   ASSERT_EQ(this->lib().DwRemoveAnnotation(
                 document, this->Info(document, 3, 0, 1).handle, nullptr),
             0);
   this->Close(document);
-  EXPECT_EQ(this->env_.ReadBack(path), saved);
+  EXPECT_EQ(this->env_.ReadBack(path), saved_again);
   DwDocument again = this->Open(path, kOpenForReading);
   EXPECT_EQ(this->AnnotationCount(again, 3), 1);
+  EXPECT_EQ(this->AnnotationCount(again, 4), 0);
   EXPECT_EQ(this->Tree(again, 1),
             (std::vector<AnnotationSpec>{Note(kLime), Note(kSkyBlue),
                                          Note(std::nullopt)}));
@@ -44,13 +54,19 @@ TYPED_TEST_P(DocumentLibraryContract, SaveWritesTheChangesAndKeepsTheHandle) {
 TYPED_TEST_P(DocumentLibraryContract, ClosingWithoutSavingDropsTheChanges) {
   std::string path = this->Make("sample.xdw", SamplePages());
   std::string inserted = this->Make("inserted.xdw", NumberedPages("i", 2));
+  std::optional<std::string> before = this->env_.FileBytes(path);
+  ASSERT_TRUE(before.has_value()) << path;
   DwDocument document = this->Open(path, kOpenForEditing);
   ASSERT_EQ(this->lib().DwRemoveAnnotation(
                 document, this->Info(document, 1, 0, 1).handle, nullptr),
             0);
   ASSERT_EQ(this->lib().DwInsertDocument(document, 1, inserted.c_str(), nullptr),
             0);
+  // The document's own file as well, as the file has it.
+  ASSERT_EQ(this->lib().DwInsertDocument(document, 1, path.c_str(), nullptr), 0);
+  EXPECT_EQ(this->PageCount(document), 8);
   this->Close(document);
+  EXPECT_EQ(this->env_.FileBytes(path), before) << "not a byte changed";
   EXPECT_EQ(this->env_.ReadBack(path), ViewOf(SamplePages()));
   DwDocument again = this->Open(path, kOpenForEditing);
   EXPECT_EQ(this->Trees(again), TreesOf(SamplePages()));

@@ -65,10 +65,12 @@ class ScratchFiles {
     ASSERT_TRUE(out.good()) << path;
   }
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
-    std::optional<std::string> text =
-        ReadWholeFile(ScratchFolder::Native(path));
+    std::optional<std::string> text = FileBytes(path);
     if (!text) return std::nullopt;
     return PagesOf(*text);
+  }
+  std::optional<std::string> FileBytes(const std::string& path) {
+    return ReadWholeFile(ScratchFolder::Native(path));
   }
 
  private:
@@ -111,9 +113,12 @@ class MemoryStandInEnv {
     files_.Put(path, DocumentText(pages));
   }
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
-    std::optional<std::string> text = files_.Get(path);
+    std::optional<std::string> text = FileBytes(path);
     if (!text) return std::nullopt;
     return PagesOf(*text);
+  }
+  std::optional<std::string> FileBytes(const std::string& path) {
+    return files_.Get(path);
   }
 
  private:

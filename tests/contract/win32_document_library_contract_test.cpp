@@ -66,6 +66,9 @@ class Win32StandInEnv {
     if (!text) return std::nullopt;
     return StandinPageViews(*text, Cp932);
   }
+  std::optional<std::string> FileBytes(const std::string& path) {
+    return ReadBytes(path);
+  }
 
  private:
   ScratchFolder scratch_;

@@ -43,9 +43,14 @@ class CoreDocumentsEnv {
   }
 
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
+    std::optional<std::string> text = FileBytes(path);
+    if (!text) return std::nullopt;
+    return StandinPageViews(*text, AsItIs);
+  }
+  std::optional<std::string> FileBytes(const std::string& path) {
     auto file = files_.files.find(path);
     if (file == files_.files.end()) return std::nullopt;
-    return StandinPageViews(file->second, AsItIs);
+    return file->second;
   }
 
  private:

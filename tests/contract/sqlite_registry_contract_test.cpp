@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +27,8 @@
 #include "tests/contract/profile_store_contract.h"
 #include "tests/contract/registry_contract.h"
 #include "tests/contract/sqlite_registry_env.h"
+#include "tests/support/posix_scratch.h"
+#include "tests/support/posix_whole_file.h"
 
 namespace limesifter::testing {
 namespace {
@@ -39,11 +40,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(SqliteRegistryContract,
 
 constexpr RegResult kExpectBusy = 170;       // ERROR_BUSY
 constexpr RegResult kExpectIoFailed = 1016;  // ERROR_REGISTRY_IO_FAILED
-
-std::string FileContents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Sets or unsets an environment variable for one scope.
 class ScopedEnv {
@@ -112,7 +108,7 @@ std::uint32_t ToStyle(const Bytes& bytes) {
 }
 
 TEST(SqliteRegistryFileTest, KeepsKeysAndValuesAcrossInstances) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string file = dir.File("registry.sqlite3");
   {
     SqliteRegistry first(file);
@@ -135,7 +131,7 @@ TEST(SqliteRegistryFileTest, KeepsKeysAndValuesAcrossInstances) {
 }
 
 TEST(SqliteRegistryFileTest, OpensOnFirstUseMakingPrivateParentFolders) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string file = dir.File("one/two/registry.sqlite3");
   mode_t old_mask = umask(022);
   {
@@ -211,7 +207,7 @@ TEST(SqliteRegistryFileTest, DefaultBusyTimeoutFollowsTheEnvironment) {
 
 // A deleted key's values must not linger in the file, unseen.
 TEST(SqliteRegistryFileTest, DeletedKeysLeaveNoValuesBehind) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string file = dir.File("registry.sqlite3");
   {
     SqliteRegistry registry(file);
@@ -235,7 +231,7 @@ TEST(SqliteRegistryFileTest, DeletedKeysLeaveNoValuesBehind) {
 }
 
 TEST(SqliteRegistryFileTest, HandleOfAKeyAnotherInstanceDeletedStaysDeleted) {
-  ScratchDir dir;
+  ScratchFolder dir;
   SqliteRegistry holder(dir.File("registry.sqlite3"));
   SqliteRegistry other(dir.File("registry.sqlite3"));
   SeedValue(holder, "k", "v", REG_TYPE_BINARY, {1});
@@ -253,7 +249,7 @@ TEST(SqliteRegistryFileTest, HandleOfAKeyAnotherInstanceDeletedStaysDeleted) {
 }
 
 TEST(SqliteRegistryProcessesTest, WritesOfSeveralProcessesAllLand) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string file = dir.File("registry.sqlite3");
   constexpr int kProcesses = 6;
   constexpr int kKeys = 15;
@@ -288,7 +284,7 @@ TEST(SqliteRegistryProcessesTest, WritesOfSeveralProcessesAllLand) {
 // Each process adds one to a shared counter many times, reading and writing
 // under the exclusive lock: no increment may be lost.
 TEST(SqliteRegistryProcessesTest, ExclusiveScansDoNotLoseUpdates) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string file = dir.File("registry.sqlite3");
   constexpr int kProcesses = 4;
   constexpr int kIncrements = 40;
@@ -323,7 +319,7 @@ TEST(SqliteRegistryProcessesTest, ExclusiveScansDoNotLoseUpdates) {
 // The child is forked before this process opens the database: SQLite's
 // bookkeeping of its own locks must not be inherited.
 TEST(SqliteRegistryProcessesTest, AWriterWaitsForTheExclusiveHolder) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string file = dir.File("registry.sqlite3");
   int locked[2];
   ASSERT_EQ(pipe(locked), 0);
@@ -358,7 +354,7 @@ TEST(SqliteRegistryProcessesTest, AWriterWaitsForTheExclusiveHolder) {
 }
 
 TEST(SqliteRegistryExclusiveTest, ChangesShowWhenTheLockIsReleased) {
-  ScratchDir dir;
+  ScratchFolder dir;
   SqliteRegistry holder(dir.File("registry.sqlite3"));
   SqliteRegistry other(dir.File("registry.sqlite3"), 100);
   SeedValue(other, "Before", "v", REG_TYPE_BINARY, {1});
@@ -382,7 +378,7 @@ TEST(SqliteRegistryExclusiveTest, ChangesShowWhenTheLockIsReleased) {
 }
 
 TEST(SqliteRegistryExclusiveTest, AFailedOperationInsideLeavesTheRestStanding) {
-  ScratchDir dir;
+  ScratchFolder dir;
   SqliteRegistry registry(dir.File("registry.sqlite3"));
   SeedKey(registry, "Parent\\Child");
   ASSERT_TRUE(registry.BeginExclusive());
@@ -398,7 +394,7 @@ TEST(SqliteRegistryExclusiveTest, AFailedOperationInsideLeavesTheRestStanding) {
 }
 
 TEST(SqliteRegistryExclusiveTest, OnlyOneHolderAtATime) {
-  ScratchDir dir;
+  ScratchFolder dir;
   SqliteRegistry holder(dir.File("registry.sqlite3"));
   SqliteRegistry other(dir.File("registry.sqlite3"), 100);
   ASSERT_TRUE(holder.BeginExclusive());
@@ -411,7 +407,7 @@ TEST(SqliteRegistryExclusiveTest, OnlyOneHolderAtATime) {
 // A reader that keeps its read lock keeps the commit from being made: the
 // changes are dropped, and the write lock with them.
 TEST(SqliteRegistryExclusiveTest, AFailedCommitRollsBackAndReleasesTheLock) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string file = dir.File("registry.sqlite3");
   SqliteRegistry holder(file, 100);
   SeedKey(holder, "Before");
@@ -432,7 +428,7 @@ TEST(SqliteRegistryExclusiveTest, AFailedCommitRollsBackAndReleasesTheLock) {
 }
 
 TEST(SqliteRegistryExclusiveTest, DestroyingTheHolderCommits) {
-  ScratchDir dir;
+  ScratchFolder dir;
   {
     SqliteRegistry holder(dir.File("registry.sqlite3"));
     ASSERT_TRUE(holder.BeginExclusive());
@@ -443,7 +439,7 @@ TEST(SqliteRegistryExclusiveTest, DestroyingTheHolderCommits) {
 }
 
 TEST(SqliteRegistryExclusiveTest, EndWithoutBeginDoesNothing) {
-  ScratchDir dir;
+  ScratchFolder dir;
   SqliteRegistry registry(dir.File("registry.sqlite3"));
   registry.EndExclusive();
   SeedValue(registry, "k", "v", REG_TYPE_BINARY, {1});
@@ -455,11 +451,12 @@ TEST(SqliteRegistryExclusiveTest, EndWithoutBeginDoesNothing) {
 // Stores that cannot be used answer errors, never success, never "no such
 // key" (which would pass for an empty store), and are left as they were.
 TEST(SqliteRegistryUnusableTest, EveryOperationAnswersAnError) {
-  ScratchDir dir;
+  ScratchFolder dir;
   {
-    std::ofstream(dir.File("plain-file")) << "not a folder\n";
-    std::ofstream garbage(dir.File("garbage.sqlite3"), std::ios::binary);
-    for (int i = 0; i < 64; ++i) garbage << "this is not a database file. ";
+    ASSERT_TRUE(WriteWholeFile(dir.File("plain-file"), "not a folder\n"));
+    std::string garbage;
+    for (int i = 0; i < 64; ++i) garbage += "this is not a database file. ";
+    ASSERT_TRUE(WriteWholeFile(dir.File("garbage.sqlite3"), garbage));
   }
   {
     sqlite3* db = nullptr;
@@ -479,7 +476,8 @@ TEST(SqliteRegistryUnusableTest, EveryOperationAnswersAnError) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const bool is_file = std::filesystem::is_regular_file(path);
-    const std::string before = is_file ? FileContents(path) : std::string();
+    const std::optional<std::string> before =
+        is_file ? ReadWholeFile(path) : std::nullopt;
     SqliteRegistry registry(path);
     RegKey key = 0;
     for (RegResult result : {registry.OpenKey("k", RegAccess::kRead, &key),
@@ -497,7 +495,7 @@ TEST(SqliteRegistryUnusableTest, EveryOperationAnswersAnError) {
     EXPECT_FALSE(data.WriteStyle("cmd"));
     EXPECT_EQ(data.style, kUntouched);
     if (is_file) {
-      EXPECT_EQ(FileContents(path), before);
+      EXPECT_EQ(ReadWholeFile(path), before);
     }
   }
 }
@@ -506,7 +504,7 @@ TEST(SqliteRegistryUnusableTest, EveryOperationAnswersAnError) {
 // been damaged: it opens, and every look at a key fails as the store's
 // failure.
 TEST(SqliteRegistryUnusableTest, ADamagedDatabaseAnswersIoFailed) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = dir.File("damaged.sqlite3");
   {
     SqliteRegistry registry(path);
@@ -522,7 +520,7 @@ TEST(SqliteRegistryUnusableTest, ADamagedDatabaseAnswersIoFailed) {
     file.seekp(4096);
     file << std::string(static_cast<std::size_t>(size - 4096), '\xA5');
   }
-  const std::string before = FileContents(path);
+  const std::optional<std::string> before = ReadWholeFile(path);
   SqliteRegistry registry(path);
   RegKey key = 0;
   EXPECT_EQ(registry.OpenKey(ProfileKeyPath("cmd").c_str(), RegAccess::kRead, &key),
@@ -535,12 +533,12 @@ TEST(SqliteRegistryUnusableTest, ADamagedDatabaseAnswersIoFailed) {
   EXPECT_FALSE(data.WriteStyle("cmd"));
   EXPECT_EQ(data.style, kUntouched);
   EXPECT_EQ(registry.OpenHandleCount(), 0u);
-  EXPECT_EQ(FileContents(path), before);
+  EXPECT_EQ(ReadWholeFile(path), before);
 }
 
 TEST(SqliteRegistryUnusableTest, OpeningIsTriedAgainOnTheNextOperation) {
-  ScratchDir dir;
-  std::ofstream(dir.File("blocker")) << "in the way\n";
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteWholeFile(dir.File("blocker"), "in the way\n"));
   SqliteRegistry registry(dir.File("blocker/registry.sqlite3"));
   RegKey key = 0;
   EXPECT_NE(registry.CreateKey("k", &key), kRegSuccess);

@@ -8,7 +8,6 @@
 // so that they compile apart.
 #pragma once
 
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -60,9 +59,9 @@ class ScratchFiles {
   }
   void MakeDocument(const std::string& path,
                     const std::vector<PageSpec>& pages) {
-    std::ofstream out(ScratchFolder::Native(path), std::ios::binary);
-    out << DocumentText(pages);
-    ASSERT_TRUE(out.good()) << path;
+    ASSERT_TRUE(
+        WriteWholeFile(ScratchFolder::Native(path), DocumentText(pages)))
+        << path;
   }
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
     std::optional<std::string> text = FileBytes(path);

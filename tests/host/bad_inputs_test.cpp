@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -26,6 +25,7 @@
 #include "tests/support/build_folder.h"
 #include "tests/support/posix_process.h"
 #include "tests/support/posix_scratch.h"
+#include "tests/support/posix_whole_file.h"
 
 namespace limesifter::testing {
 namespace {
@@ -77,13 +77,6 @@ std::string Document(const std::vector<std::string>& contents,
     pages.push_back({standin::SketchValue::Json(content), {marker}});
   }
   return standin::SketchText(pages);
-}
-
-bool Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  return !out.fail();
 }
 
 // Pages of a valid document; nullopt when the file is none.
@@ -180,7 +173,7 @@ struct BadFile {
 
 std::string Plain(const fs::path& docs, const std::string& name,
                   const std::string& bytes) {
-  Write(docs / name, bytes);
+  EXPECT_TRUE(WriteWholeFile((docs / name).string(), bytes)) << name;
   return name;
 }
 
@@ -354,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostBadInputsTest, ReadOnlyFolder) {
   const fs::path folder = Docs() / "locked";
   fs::create_directory(folder);
-  ASSERT_TRUE(Write(folder / "marked.xdw", marked_));
+  ASSERT_TRUE(WriteWholeFile((folder / "marked.xdw").string(), marked_));
   fs::permissions(folder, fs::perms(0555));
   ProcessResult run = Host({"run", "--", "locked/marked.xdw"}, true);
   ASSERT_TRUE(run.Exited(1)) << run.Describe();
@@ -370,7 +363,7 @@ TEST_F(HostBadInputsTest, ReadOnlyFolder) {
 // The output's name is taken by a link to someone else's file: the
 // extraction refuses it and the file it points to stays as it was.
 TEST_F(HostBadInputsTest, OutputNameTakenByALink) {
-  ASSERT_TRUE(Write(root_ / "victim.txt", "keep me\n"));
+  ASSERT_TRUE(WriteWholeFile((root_ / "victim.txt").string(), "keep me\n"));
   fs::create_symlink(root_ / "victim.txt", Docs() / "marked-抽出.xdw");
   ProcessResult run = Host({"run", "--", "marked.xdw"});
   ASSERT_TRUE(run.Exited(1)) << run.Describe();
@@ -389,7 +382,9 @@ TEST_F(HostBadInputsTest, NamesThatLookLikeSomethingElse) {
   const std::vector<std::string> names = {
       "with blanks.xdw", "it's \"quoted\".xdw", "new\nline.xdw", "-n.xdw",
       "--help.xdw",      "* and ?.xdw",         "$(true).xdw"};
-  for (const std::string& name : names) ASSERT_TRUE(Write(Docs() / name, marked_));
+  for (const std::string& name : names) {
+    ASSERT_TRUE(WriteWholeFile((Docs() / name).string(), marked_)) << name;
+  }
   std::vector<std::string> args = {"run", "--"};
   args.insert(args.end(), names.begin(), names.end());
   ProcessResult run = Host(args);
@@ -403,7 +398,7 @@ TEST_F(HostBadInputsTest, NamesThatLookLikeSomethingElse) {
 
 // Without "--" a leading dash is an option: refused before anything runs.
 TEST_F(HostBadInputsTest, LeadingDashWithoutSeparatorIsRefused) {
-  ASSERT_TRUE(Write(Docs() / "-n.xdw", marked_));
+  ASSERT_TRUE(WriteWholeFile((Docs() / "-n.xdw").string(), marked_));
   ProcessResult run = Host({"run", "-n.xdw"});
   EXPECT_TRUE(run.Exited(2)) << run.Describe();
   EXPECT_EQ(Lines(run.err),

@@ -142,7 +142,7 @@ TEST_F(HostEndToEndTest, AFailedInsertionKeepsWhatWasCopiedAndNoTempFile) {
 TEST_F(HostEndToEndTest, AnExistingOutputIsNeverOverwritten) {
   SetStyle("ライムシフター", 0);
   const std::string output = Doc("marked-抽出.xdw");
-  { std::ofstream(output) << "precious"; }
+  ASSERT_TRUE(WriteWholeFile(output, "precious"));
   const std::string source_before = ReadWholeFile(Doc("marked.xdw")).value_or("");
 
   HostResult run = Host({"run", Doc("marked.xdw")});
@@ -640,7 +640,7 @@ TEST_F(HostEndToEndTest, OptionsShowAndSetWithoutTheDialog) {
   }
 
   // A store that cannot be used: said, exit 3, nothing printed.
-  { std::ofstream(root_ + "/a-file") << "not a folder"; }
+  ASSERT_TRUE(WriteWholeFile(root_ + "/a-file", "not a folder"));
   const std::string unusable = root_ + "/a-file/registry.sqlite3";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"options", "--show"},
@@ -690,8 +690,9 @@ TEST_F(HostEndToEndTest, CloneTellsAFullStoreFromOneThatCannotBeUsed) {
       ASSERT_TRUE(data.WriteStyle("LimeSifter0" + std::to_string(slot)));
     }
   }
-  { std::ofstream(root_ + "/a-file") << "not a folder"; }
-  { std::ofstream(root_ + "/garbage.sqlite3") << std::string(4096, 'x'); }
+  ASSERT_TRUE(WriteWholeFile(root_ + "/a-file", "not a folder"));
+  ASSERT_TRUE(
+      WriteWholeFile(root_ + "/garbage.sqlite3", std::string(4096, 'x')));
   fs::create_directories(root_ + "/a-folder.sqlite3");
 
   struct Case {

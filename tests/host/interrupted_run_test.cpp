@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -29,6 +28,7 @@
 #include "tests/support/build_folder.h"
 #include "tests/support/posix_process.h"
 #include "tests/support/posix_scratch.h"
+#include "tests/support/posix_whole_file.h"
 
 namespace limesifter::testing {
 namespace {
@@ -66,8 +66,7 @@ class HostInterruptionTest : public ::testing::Test {
       fs::remove(Docs() / name);
     }
     for (const std::string& name : kSources) {
-      fs::path path = Docs() / name;
-      std::ofstream(path, std::ios::binary) << source_;
+      ASSERT_TRUE(WriteWholeFile((Docs() / name).string(), source_)) << name;
     }
     // What each output holds when nothing stops the run: the marked pages.
     std::optional<standin::Sketch> pages = standin::ReadSketch(source_);

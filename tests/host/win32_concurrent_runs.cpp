@@ -21,6 +21,7 @@
 #include "profile/my_data.h"
 #include "tests/support/win32_inheritable_file.h"
 #include "tests/support/win32_scratch_folder.h"
+#include "tests/support/win32_whole_file.h"
 
 namespace limesifter::testing {
 namespace {
@@ -54,7 +55,7 @@ std::vector<std::string> MarkedContents() {
 
 // The pages' contents of the document at `path`; nullopt when it is none.
 std::optional<std::vector<std::string>> Contents(const std::string& path) {
-  std::optional<std::string> bytes = ReadBytes(path);
+  std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return std::nullopt;
   std::optional<standin::Sketch> pages = standin::ReadSketch(*bytes);
   if (!pages) return std::nullopt;
@@ -106,7 +107,7 @@ class ConcurrentRunsTest : public ::testing::Test {
     data.style = 0;
     ASSERT_TRUE(data.WriteStyle(CommandTitle));
     for (int host = 1; host <= kHosts; ++host) {
-      WriteBytes(Source(host), DocumentText());
+      ASSERT_TRUE(WriteWholeFile(Source(host), DocumentText()));
     }
   }
 
@@ -177,10 +178,10 @@ class ConcurrentRunsTest : public ::testing::Test {
     int clashes = 0;
     for (int host = 1; host <= kHosts; ++host) {
       SCOPED_TRACE("host " + std::to_string(host));
-      EXPECT_EQ(WithoutCarriageReturns(ReadBytes(Err(host)).value_or("?")),
+      EXPECT_EQ(WithoutCarriageReturns(ReadWholeFile(Err(host)).value_or("?")),
                 "LimeSifter: Done.\n");
       EXPECT_EQ(Contents(Output(host)), MarkedContents());
-      const std::string trace = ReadBytes(Trace(host)).value_or("");
+      const std::string trace = ReadWholeFile(Trace(host)).value_or("");
       if (HasFailure()) {
         ADD_FAILURE() << "the library's calls:\n" << trace;
         return clashes;

@@ -13,6 +13,7 @@
 #include "profile/my_data.h"
 #include "resources/resource_ids.h"
 #include "tests/support/win32_scratch_folder.h"
+#include "tests/support/win32_whole_file.h"
 #include "tests/win32/module_under_test.h"
 
 namespace limesifter::testing {
@@ -102,7 +103,8 @@ TEST_F(HostOptionsTest, TheDialogIsLeftToItsUserInTheNonInteractiveMode) {
   ::CloseHandle(child.hThread);
   ::CloseHandle(child.hProcess);
   EXPECT_EQ(status, 0u);
-  EXPECT_EQ(ReadBytes(err), std::string()) << "the host wrote of the dialog";
+  EXPECT_EQ(ReadWholeFile(err), std::string())
+      << "the host wrote of the dialog";
   MyData data(registry);
   ASSERT_TRUE(data.ReadStyle(kCommand));
   EXPECT_EQ(data.style, static_cast<std::uint32_t>(STYLE_OMIT_MARKERS))

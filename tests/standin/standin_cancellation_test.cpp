@@ -24,6 +24,7 @@ namespace {
 
 using testing::ReadWholeFile;
 using testing::ScratchFolder;
+using testing::WriteWholeFile;
 
 constexpr DwResult kOk = 0;
 const Sketch kPages = {{"one", {LimeNote("a"), Note(255, "b")}}, {"two", {}}};
@@ -91,7 +92,7 @@ TEST(StandinCancellationTest, FileBeingWrittenIsAbandonedAndRemoved) {
   ScratchFolder dir;
   const std::string path = dir.File("a.xdw");
   const std::string text = SketchText(kPages);
-  testing::WriteBytes(path, text);
+  ASSERT_TRUE(WriteWholeFile(path, text));
   const struct {
     const char* name;
     std::function<DwResult(SystemDocumentFiles&, const FileWriter&)> write;
@@ -170,7 +171,7 @@ TEST(StandinCancellationTest, PlannedSignalComesWhereItIsPlanned) {
     ScratchFolder dir;
     const std::string path = dir.File("a.xdw");
     const std::string text = SketchText(kPages);
-    testing::WriteBytes(path, text);
+    ASSERT_TRUE(WriteWholeFile(path, text));
     Cancellation cancellation;
     SignalHandler handler(cancellation);
     SystemDocumentFiles files(&cancellation);

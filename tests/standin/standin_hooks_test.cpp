@@ -224,7 +224,8 @@ TEST(StandinHooksTest, RefusedAccessAnswersCannotOpenAndKeepsTheOldFile) {
   std::string locked = dir.File("locked");
   ASSERT_EQ(::mkdir(locked.c_str(), 0777), 0);
   std::string inside = locked + "/doc.xdw";
-  WriteBytes(inside, SketchText(OnePage("in", {LimeNote()})));
+  ASSERT_TRUE(
+      WriteWholeFile(inside, SketchText(OnePage("in", {LimeNote()}))));
   ASSERT_EQ(::chmod(inside.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
   std::optional<std::string> before = ReadWholeFile(inside);

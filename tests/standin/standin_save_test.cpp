@@ -125,13 +125,13 @@ void Shell(const std::string& root, const std::string& script) {
 const Swap kSwaps[] = {
     {"AnotherFileRenamedOverIt",
      [](const std::string& r) {
-       WriteBytes(r + "/docs/new.xdw", kKeep);
+       ASSERT_TRUE(WriteWholeFile(r + "/docs/new.xdw", kKeep));
        Shell(r, "mv docs/out.xdw moved.xdw && mv docs/new.xdw docs/out.xdw");
      },
      kDwFileExists, "docs/out.xdw", "moved.xdw"},
     {"ALinkToAnotherFile",
      [](const std::string& r) {
-       WriteBytes(r + "/victim.txt", kKeep);
+       ASSERT_TRUE(WriteWholeFile(r + "/victim.txt", kKeep));
        Shell(r, "rm docs/out.xdw && ln -s ../victim.txt docs/out.xdw");
      },
      kDwFileExists, "victim.txt", ""},
@@ -142,20 +142,20 @@ const Swap kSwaps[] = {
      kDwFileExists, "", "moved.xdw"},
     {"AHardLinkToAnotherFile",
      [](const std::string& r) {
-       WriteBytes(r + "/victim.txt", kKeep);
+       ASSERT_TRUE(WriteWholeFile(r + "/victim.txt", kKeep));
        Shell(r, "rm docs/out.xdw && ln victim.txt docs/out.xdw");
      },
      kDwFileExists, "victim.txt", ""},
     {"TheFolderForALinkToAnother",
      [](const std::string& r) {
        Shell(r, "mv docs docs.moved && mkdir other && ln -s other docs");
-       WriteBytes(r + "/other/out.xdw", kKeep);
+       ASSERT_TRUE(WriteWholeFile(r + "/other/out.xdw", kKeep));
      },
      kDwFileExists, "other/out.xdw", "docs.moved/out.xdw"},
     {"TheFolderForAnother",
      [](const std::string& r) {
        Shell(r, "mv docs docs.moved && mkdir docs");
-       WriteBytes(r + "/docs/out.xdw", kKeep);
+       ASSERT_TRUE(WriteWholeFile(r + "/docs/out.xdw", kKeep));
      },
      kDwFileExists, "docs/out.xdw", "docs.moved/out.xdw"},
     {"TheFileRemoved",
@@ -217,7 +217,7 @@ TEST_F(StandinSaveTest, RelativePathInAnotherCurrentFolder) {
   ASSERT_EQ(::chdir(Docs().c_str()), 0);
   DwDocument relative = Open("out.xdw");
   ASSERT_EQ(::mkdir(dir_.File("elsewhere").c_str(), 0755), 0);
-  WriteBytes(dir_.File("elsewhere/out.xdw"), kKeep);
+  ASSERT_TRUE(WriteWholeFile(dir_.File("elsewhere/out.xdw"), kKeep));
   ASSERT_EQ(::chdir(dir_.File("elsewhere").c_str()), 0);
   const DwResult saved = api_.DwSaveDocument(relative, nullptr);
   ASSERT_EQ(::chdir(here.c_str()), 0);
@@ -231,7 +231,7 @@ TEST_F(StandinSaveTest, RelativePathInAnotherCurrentFolder) {
 // and the other file is never lost.
 TEST_F(StandinSaveTest, ANeighbourSwappingNamesLosesNothing) {
   const std::string other = Docs() + "/other.txt";
-  WriteBytes(other, kKeep);
+  ASSERT_TRUE(WriteWholeFile(other, kKeep));
   if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, other.c_str(),
                   RENAME_EXCHANGE) != 0 ||
       ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, other.c_str(),

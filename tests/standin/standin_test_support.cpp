@@ -1,7 +1,6 @@
 #include "tests/standin/standin_test_support.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -17,10 +16,9 @@ using limesifter::testing::ProcessResult;
 using limesifter::testing::RunProcess;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << bytes;
-  file.close();
-  if (!file) throw std::runtime_error("cannot write " + path);
+  if (!WriteWholeFile(path, bytes)) {
+    throw std::runtime_error("cannot write " + path);
+  }
 }
 
 std::string WriteDocument(const ScratchFolder& dir, const std::string& name,

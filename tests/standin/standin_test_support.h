@@ -19,6 +19,9 @@ namespace limesifter::standin::testing {
 using limesifter::testing::ScratchFolder;
 
 using limesifter::testing::ReadWholeFile;
+using limesifter::testing::WriteWholeFile;
+// WriteWholeFile that throws when it cannot write, for code that cannot
+// ASSERT on the answer (WriteDocument answers a path).
 void WriteBytes(const std::string& path, const std::string& bytes);
 
 // Writes the document's text (SketchText) to dir/name, returning the path.

@@ -124,7 +124,7 @@ TEST(StandinToolsTest, SamplesHoldWhatTheDemonstrationNeeds) {
 
 TEST(StandinToolsTest, SampleFolderThatCannotBeMadeIsReported) {
   ScratchFolder dir;
-  WriteBytes(dir.File("file"), "x");
+  ASSERT_TRUE(WriteWholeFile(dir.File("file"), "x"));
   std::ostringstream report;
   EXPECT_FALSE(WriteSampleDocuments(dir.File("file/samples"), report));
   EXPECT_NE(report.str().find("file/samples"), std::string::npos)
@@ -189,9 +189,10 @@ TEST(StandinToolsTest, ListingOfWhatIsNotADocumentFails) {
 TEST(StandinToolsTest, ListingOfContentNestedTooDeeplyFailsWithoutFollowingIt) {
   ScratchFolder dir;
   const std::string path = dir.File("deep.xdw");
-  WriteBytes(path, R"({"standin-document": 1, "pages": [{"content": )" +
-                       std::string(100000, '[') + std::string(100000, ']') +
-                       R"(, "annotations": []}]})");
+  ASSERT_TRUE(WriteWholeFile(
+      path, R"({"standin-document": 1, "pages": [{"content": )" +
+                std::string(100000, '[') + std::string(100000, ']') +
+                R"(, "annotations": []}]})"));
   std::ostringstream out;
   EXPECT_FALSE(DescribeDocument(path, out));
   EXPECT_NE(out.str().find("nested deeper than 512"), std::string::npos)

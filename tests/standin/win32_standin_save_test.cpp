@@ -14,6 +14,7 @@
 #include "docuworks/api_document_library.h"
 #include "platform/win32/windows_api.h"
 #include "tests/support/win32_scratch_folder.h"
+#include "tests/support/win32_whole_file.h"
 
 namespace limesifter::testing {
 namespace {
@@ -40,8 +41,8 @@ void PrintTo(const Swap& c, std::ostream* out) { *out << c.name; }
 const Swap kSwaps[] = {
     {"AnotherFileMovedOverIt",
      [](const std::string& root) {
-       WriteBytes(root + "\\new.xdw", kKeep);
-       return ::MoveFileExA((root + "\\docs\\out.xdw").c_str(),
+       return WriteWholeFile(root + "\\new.xdw", kKeep) &&
+              ::MoveFileExA((root + "\\docs\\out.xdw").c_str(),
                             (root + "\\moved.xdw").c_str(), 0) &&
               ::MoveFileExA((root + "\\new.xdw").c_str(),
                             (root + "\\docs\\out.xdw").c_str(), 0);
@@ -54,8 +55,7 @@ const Swap kSwaps[] = {
            !::CreateDirectoryA((root + "\\docs").c_str(), nullptr)) {
          return false;
        }
-       WriteBytes(root + "\\docs\\out.xdw", kKeep);
-       return true;
+       return WriteWholeFile(root + "\\docs\\out.xdw", kKeep);
      },
      "docs\\out.xdw", "docs.moved\\out.xdw"},
 };
@@ -65,7 +65,7 @@ class Win32StandinSaveTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(::CreateDirectoryA((scratch_ / "docs").c_str(), nullptr));
     path_ = scratch_ / "docs\\out.xdw";
-    WriteBytes(path_, kDocument);
+    ASSERT_TRUE(WriteWholeFile(path_, kDocument));
     DwOpenMode mode;
     mode.access = kOpenForEditing;
     ASSERT_EQ(api_.DwOpenDocument(path_.c_str(), &document_, &mode), kOk);
@@ -106,9 +106,9 @@ TEST_P(Win32StandinSaveSwapTest, LeavesWhatTookTheNameAlone) {
   const Swap& c = GetParam();
   ASSERT_TRUE(c.make(scratch_.path())) << "error " << ::GetLastError();
   EXPECT_EQ(api_.DwSaveDocument(document_, nullptr), kDwFileExists);
-  EXPECT_EQ(ReadBytes(scratch_ / c.kept), kKeep);
+  EXPECT_EQ(ReadWholeFile(scratch_ / c.kept), kKeep);
   if (*c.original) {
-    EXPECT_EQ(ReadBytes(scratch_ / c.original), kDocument);
+    EXPECT_EQ(ReadWholeFile(scratch_ / c.original), kDocument);
   }
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
@@ -120,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Win32StandinSaveSwapTest, ::testing::ValuesIn(kS
 // wrote; the document's own file stays free to be read meanwhile.
 TEST_F(Win32StandinSaveTest, ReplacesTheFileItOpenedAndThenTheOneItWrote) {
   ASSERT_EQ(api_.DwSaveDocument(document_, nullptr), kOk);
-  std::optional<std::string> saved = ReadBytes(path_);
+  std::optional<std::string> saved = ReadWholeFile(path_);
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->find("12779421"), std::string::npos) << *saved;
   ASSERT_EQ(api_.DwSaveDocument(document_, nullptr), kOk);
-  EXPECT_EQ(ReadBytes(path_), saved);
+  EXPECT_EQ(ReadWholeFile(path_), saved);
   EXPECT_EQ(scratch_.Names(), std::vector<std::string>{"docs"});
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
@@ -132,12 +132,12 @@ TEST_F(Win32StandinSaveTest, ReplacesTheFileItOpenedAndThenTheOneItWrote) {
 // The open document keeps its file open: while it is, no other file can be
 // moved over it, and the save then replaces what it read.
 TEST_F(Win32StandinSaveTest, NoFileIsMovedOverItWhileItIsOpen) {
-  WriteBytes(scratch_ / "new.xdw", kKeep);
+  ASSERT_TRUE(WriteWholeFile(scratch_ / "new.xdw", kKeep));
   EXPECT_FALSE(::MoveFileExA((scratch_ / "new.xdw").c_str(), path_.c_str(),
                              MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(api_.DwSaveDocument(document_, nullptr), kOk);
-  EXPECT_EQ(ReadBytes(scratch_ / "new.xdw"), kKeep);
-  EXPECT_NE(ReadBytes(path_), kDocument);
+  EXPECT_EQ(ReadWholeFile(scratch_ / "new.xdw"), kKeep);
+  EXPECT_NE(ReadWholeFile(path_), kDocument);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A whole file read as bytes, for the native tests.
+// A whole file read and written as bytes, for the native tests.
 #pragma once
 
 #include <fstream>
@@ -15,6 +15,15 @@ inline std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// Makes or replaces the file with exactly `bytes`; false when it could not,
+// so that a test can ASSERT on it.
+inline bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  return !out.fail();
 }
 
 }  // namespace limesifter::testing

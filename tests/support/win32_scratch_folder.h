@@ -1,5 +1,5 @@
-// A fresh folder for one test, under the system's temporary folder, and
-// files written into it through the ANSI functions.
+// A fresh folder for one test, under the system's temporary folder, named
+// through the ANSI functions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,34 +9,17 @@
 #include <vector>
 
 #include "platform/win32/windows_api.h"
+#include "tests/support/win32_whole_file.h"
 
 namespace limesifter::testing {
 
+// ReadWholeFile, and WriteWholeFile asserting that it wrote, under the
+// names the document library's contract test still calls them by.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-              nullptr);
-  ::CloseHandle(file);
-  ASSERT_EQ(written, bytes.size());
+  ASSERT_TRUE(WriteWholeFile(path, bytes)) << path;
 }
-
-// The whole file, or nullopt when it cannot be read.
 inline std::optional<std::string> ReadBytes(const std::string& path) {
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    bytes.append(buffer, read);
-  }
-  ::CloseHandle(file);
-  return bytes;
+  return ReadWholeFile(path);
 }
 
 // Deletes a folder and everything below it.
@@ -60,16 +43,16 @@ inline void RemoveTree(const std::string& path) {
   ::RemoveDirectoryA(path.c_str());
 }
 
-// A fresh folder under the system's temporary folder, removed with what the
-// test left in it.
+// A fresh folder under the system's temporary folder, its name starting with
+// `prefix`, removed with what the test left in it.
 class ScratchFolder {
  public:
-  ScratchFolder() {
+  explicit ScratchFolder(const std::string& prefix = "limesifter-test") {
     char base[MAX_PATH];
     DWORD length = ::GetTempPathA(sizeof base, base);
     EXPECT_GT(length, 0u);
     for (unsigned n = 0; path_.empty() && n < 1000; ++n) {
-      std::string candidate = std::string(base) + "limesifter-test-" +
+      std::string candidate = std::string(base) + prefix + "-" +
                               std::to_string(::GetCurrentProcessId()) + "-" +
                               std::to_string(n);
       if (::CreateDirectoryA(candidate.c_str(), nullptr)) path_ = candidate;

@@ -5,7 +5,11 @@
 
 #include "core/command_identity.h"
 #include "extraction/report_document_error.h"
-#include "tests/sweep/scratch_folder.h"
+#ifdef _WIN32
+#include "tests/support/win32_whole_file.h"
+#else
+#include "tests/support/posix_whole_file.h"
+#endif
 
 namespace limesifter::testing {
 namespace {
@@ -127,12 +131,12 @@ void CheckFiles(const SweepScenario& scenario,
   const std::uint32_t style = scenario.style.value_or(0);
   const bool removing = (style & STYLE_OMIT_MARKERS) != 0;
   for (const SweepFile& file : scenario.files) {
-    if (ReadFileBytes(folders.docs / file.name) != file.text) {
+    if (ReadWholeFile((folders.docs / file.name).native()) != file.text) {
       wrong.push_back(file.name + " changed");
     }
     const Sketch expected = ExpectedPages(file.text, style);
     const fs::path output = folders.docs / fs::u8path(OutputName(file.name));
-    std::optional<std::string> text = ReadFileBytes(output);
+    std::optional<std::string> text = ReadWholeFile(output.native());
     if (!text) {
       if (!fault && !expected.empty()) {
         wrong.push_back("no output for " + file.name);

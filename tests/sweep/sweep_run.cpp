@@ -3,8 +3,12 @@
 #include <set>
 #include <system_error>
 
-#include "tests/sweep/scratch_folder.h"
 #include "tests/sweep/sweep_checks.h"
+#ifdef _WIN32
+#include "tests/support/win32_whole_file.h"
+#else
+#include "tests/support/posix_whole_file.h"
+#endif
 
 namespace limesifter::testing {
 namespace {
@@ -17,7 +21,8 @@ bool SetUpRun(const SweepScenario& scenario, const RunFolders& folders) {
   fs::create_directories(folders.tmp, error);
   if (error) return false;
   for (const SweepFile& file : scenario.files) {
-    if (!WriteFileBytes(folders.docs / file.name, file.text)) return false;
+    const fs::path path = folders.docs / file.name;
+    if (!WriteWholeFile(path.native(), file.text)) return false;
   }
   return true;
 }

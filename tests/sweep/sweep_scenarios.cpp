@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "core/command_identity.h"
 #include "standin/standin_sketch.h"
 #include "standin/standin_tools.h"
-#include "tests/sweep/scratch_folder.h"
+#ifdef _WIN32
+#include "tests/support/win32_scratch_folder.h"
+#include "tests/support/win32_whole_file.h"
+#else
+#include "tests/support/posix_scratch.h"
+#include "tests/support/posix_whole_file.h"
+#endif
 
 namespace limesifter::testing {
 namespace {
@@ -24,15 +29,14 @@ std::vector<SweepFile> SampleDocuments() {
   const fs::path dir = scratch.path();
   std::ostringstream report;
   std::vector<SweepFile> samples;
-  if (scratch.ok() && standin::WriteSampleDocuments(dir.u8string(), report)) {
+  if (!scratch.path().empty() &&
+      standin::WriteSampleDocuments(dir.u8string(), report)) {
     // The names in UTF-8 as the tool writes them (this file's own literals
     // are code page 932).
     for (const char* name : {standin::kSampleMarked, standin::kSampleUnmarked,
                              kJapaneseSample}) {
-      std::ifstream in(dir / fs::u8path(name), std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      samples.push_back({name, text.str()});
+      const fs::path path = dir / fs::u8path(name);
+      samples.push_back({name, ReadWholeFile(path.native()).value_or("")});
     }
   }
   return samples;

@@ -8,7 +8,11 @@
 #include <string>
 
 #include "core/command_identity.h"
-#include "tests/sweep/scratch_folder.h"
+#ifdef _WIN32
+#include "tests/support/win32_scratch_folder.h"
+#else
+#include "tests/support/posix_scratch.h"
+#endif
 #include "tests/sweep/sweep_run.h"
 
 namespace limesifter::testing {
@@ -29,7 +33,7 @@ inline void ExpectSweepHolds(SweepRunner& runner, const std::string& name,
     ASSERT_FALSE(file.text.empty()) << file.name << " has no text";
   }
   ScratchFolder work("limesifter-sweep");
-  ASSERT_TRUE(work.ok());
+  ASSERT_FALSE(work.path().empty());
   const SweepReport report = RunSweep(runner, scenario, work.path(), selection);
 
   std::uint64_t calls = 0;

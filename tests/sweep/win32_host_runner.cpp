@@ -8,9 +8,9 @@
 #include "platform/win32/win32_registry.h"
 #include "profile/my_data.h"
 #include "tests/support/win32_inheritable_file.h"
+#include "tests/support/win32_whole_file.h"
 #include "tests/sweep/host_output.h"
 #include "tests/sweep/host_runner.h"
-#include "tests/sweep/scratch_folder.h"
 
 namespace limesifter::testing {
 namespace {
@@ -143,13 +143,13 @@ RunOutcome HostRunner::Run(const SweepScenario& scenario,
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
   }
-  ReadMessageLines(ReadFileBytes(err).value_or(""), Cp932FromUtf8, outcome);
+  ReadMessageLines(ReadWholeFile(err).value_or(""), Cp932FromUtf8, outcome);
   // The status the messages call for: 1 after a failure message.
   if (outcome.abnormal.empty() &&
       status != static_cast<DWORD>(ExpectedExitStatus(outcome))) {
     outcome.abnormal = "exit " + std::to_string(status);
   }
-  ReadTrace(ReadFileBytes(trace).value_or(""), outcome);
+  ReadTrace(ReadWholeFile(trace).value_or(""), outcome);
   CheckFaultListSufficed(fault, outcome);
   return outcome;
 }

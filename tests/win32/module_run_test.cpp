@@ -18,6 +18,7 @@
 #include "profile/my_data.h"
 #include "tests/support/win32_message_boxes.h"
 #include "tests/support/win32_scratch_folder.h"
+#include "tests/support/win32_whole_file.h"
 #include "tests/win32/module_under_test.h"
 
 namespace limesifter::testing {
@@ -63,7 +64,7 @@ std::ostream& operator<<(std::ostream& out, const PageSeen& page) {
 }
 
 std::optional<std::vector<PageSeen>> ReadPages(const std::string& path) {
-  std::optional<std::string> bytes = ReadBytes(path);
+  std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return std::nullopt;
   std::optional<standin::Sketch> document = standin::ReadSketch(*bytes);
   if (!document) return std::nullopt;
@@ -111,7 +112,7 @@ class ModuleRunTest : public ::testing::Test {
     // left open into the trace.
     module.reset();
     EXPECT_TRUE(tmp.Names().empty()) << "left in TMP";
-    std::optional<std::string> trace = ReadBytes(docs / "trace.log");
+    std::optional<std::string> trace = ReadWholeFile(docs / "trace.log");
     if (trace) {
       EXPECT_EQ(trace->find("open-at-exit"), std::string::npos) << *trace;
     }
@@ -168,7 +169,7 @@ TEST_F(ModuleRunTest, TheProfileDecidesWhetherTheMarkersStay) {
   const Case cases[] = {{0, kMarkedPages},
                         {STYLE_OMIT_MARKERS, kMarkedPagesWithoutMarkers}};
   const std::string source = docs / "marked.xdw";
-  WriteBytes(source, DocumentText(kMarked));
+  ASSERT_TRUE(WriteWholeFile(source, DocumentText(kMarked)));
   for (const Case& c : cases) {
     SCOPED_TRACE("style " + std::to_string(c.style));
     SetStyle(CommandTitle, c.style);
@@ -180,7 +181,7 @@ TEST_F(ModuleRunTest, TheProfileDecidesWhetherTheMarkersStay) {
     ::DeleteFileA(Output(source).c_str());
   }
   // The source is as it was.
-  EXPECT_EQ(ReadBytes(source), DocumentText(kMarked));
+  EXPECT_EQ(ReadWholeFile(source), DocumentText(kMarked));
 }
 
 TEST_F(ModuleRunTest, NamesOfCodePage932WorkInFoldersAndFiles) {
@@ -188,7 +189,7 @@ TEST_F(ModuleRunTest, NamesOfCodePage932WorkInFoldersAndFiles) {
   const std::string folder = docs / "ソフト";
   ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
   const std::string source = folder + "\\表の報告書.xdw";
-  WriteBytes(source, DocumentText(kMarked));
+  ASSERT_TRUE(WriteWholeFile(source, DocumentText(kMarked)));
   SetStyle(CommandTitle, 0);
   EXPECT_EQ(Run(CommandTitle, {source}),
             std::vector<std::string>{"LimeSifter: Done."});
@@ -202,8 +203,8 @@ TEST_F(ModuleRunTest, EachFileIsReportedAndTheRunGoesOn) {
   const std::string marked = docs / "marked.xdw";
   const std::string unmarked = docs / "unmarked.xdw";
   const std::string missing = docs / "missing.xdw";
-  WriteBytes(marked, DocumentText(kMarked));
-  WriteBytes(unmarked, DocumentText({{0, true}, {0, false}}));
+  ASSERT_TRUE(WriteWholeFile(marked, DocumentText(kMarked)));
+  ASSERT_TRUE(WriteWholeFile(unmarked, DocumentText({{0, true}, {0, false}})));
   // No profile yet: that is said first, and the markers stay.
   std::vector<std::string> shown = Run(CommandTitle, {missing, unmarked, marked});
   ASSERT_GE(shown.size(), 3u) << ::testing::PrintToString(shown);
@@ -212,7 +213,7 @@ TEST_F(ModuleRunTest, EachFileIsReportedAndTheRunGoesOn) {
                 CommandTitle);
   EXPECT_EQ(shown[1], "LimeSifter: 指定されたファイルが見つかりません。");
   EXPECT_EQ(shown.back(), "LimeSifter: Done.");
-  EXPECT_FALSE(ReadBytes(Output(unmarked)).has_value());
+  EXPECT_FALSE(ReadWholeFile(Output(unmarked)).has_value());
   std::optional<std::vector<PageSeen>> pages = ReadPages(Output(marked));
   ASSERT_TRUE(pages.has_value());
   EXPECT_EQ(*pages, kMarkedPages);
@@ -220,14 +221,14 @@ TEST_F(ModuleRunTest, EachFileIsReportedAndTheRunGoesOn) {
 
 TEST_F(ModuleRunTest, AnExistingResultIsNotOverwritten) {
   const std::string source = docs / "marked.xdw";
-  WriteBytes(source, DocumentText(kMarked));
-  WriteBytes(Output(source), "kept");
+  ASSERT_TRUE(WriteWholeFile(source, DocumentText(kMarked)));
+  ASSERT_TRUE(WriteWholeFile(Output(source), "kept"));
   SetStyle(CommandTitle, 0);
   std::vector<std::string> shown = Run(CommandTitle, {source});
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), "LimeSifter: Done.");
   EXPECT_GE(shown.size(), 2u) << "the existing file is reported";
-  EXPECT_EQ(ReadBytes(Output(source)), std::string("kept"));
+  EXPECT_EQ(ReadWholeFile(Output(source)), std::string("kept"));
 }
 
 TEST_F(ModuleRunTest, AFailingLibraryCallLeavesNoTemporaryFile) {
@@ -235,7 +236,7 @@ TEST_F(ModuleRunTest, AFailingLibraryCallLeavesNoTemporaryFile) {
   // through a temporary document in TMP, which must go again.
   SetEnv("LIMESIFTER_STANDIN_FAULTS", "DwInsertDocument:1:0x80004005");
   const std::string source = docs / "marked.xdw";
-  WriteBytes(source, DocumentText(kMarked));
+  ASSERT_TRUE(WriteWholeFile(source, DocumentText(kMarked)));
   SetStyle(CommandTitle, 0);
   std::vector<std::string> shown = Run(CommandTitle, {source});
   ASSERT_GE(shown.size(), 2u);

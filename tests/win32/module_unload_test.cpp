@@ -21,6 +21,7 @@
 #include "profile/my_data.h"
 #include "tests/support/win32_message_boxes.h"
 #include "tests/support/win32_scratch_folder.h"
+#include "tests/support/win32_whole_file.h"
 #include "tests/win32/module_under_test.h"
 #include "tests/win32/process_census.h"
 #include "tests/win32/replaced_import.h"
@@ -63,10 +64,11 @@ class ModuleUnloadTest : public ::testing::Test {
     data.style = 0;
     ASSERT_TRUE(data.WriteStyle(CommandTitle));
     // One page, marked: the run writes the output and says "Done.".
-    WriteBytes(source, R"({"standin-document": 1, "pages": [{"content": "p",)"
-                       R"( "annotations": [{"type": 32794, "attributes":)"
-                       R"( {"%FillColor": )" +
-                           std::to_string(LIME_FILL_COLOR) + "}}]}]}\n");
+    ASSERT_TRUE(WriteWholeFile(
+        source, R"({"standin-document": 1, "pages": [{"content": "p",)"
+                R"( "annotations": [{"type": 32794, "attributes":)"
+                R"( {"%FillColor": )" +
+                    std::to_string(LIME_FILL_COLOR) + "}}]}]}\n"));
   }
   void TearDown() override {
     win32::Win32Registry registry;

@@ -13,6 +13,7 @@
 #include "extraction/make_temp_name.h"
 #include "platform/win32/windows_api.h"
 #include "tests/support/win32_scratch_folder.h"
+#include "tests/support/win32_whole_file.h"
 
 namespace limesifter::testing {
 namespace {
@@ -27,11 +28,12 @@ class Win32FileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(scratch.path().empty());
-    WriteBytes(scratch / "plain.xdw", "x");
-    WriteBytes(scratch / kKanjiFile, "y");
+    ASSERT_TRUE(WriteWholeFile(scratch / "plain.xdw", "x"));
+    ASSERT_TRUE(WriteWholeFile(scratch / kKanjiFile, "y"));
     ASSERT_TRUE(::CreateDirectoryA((scratch / "folder").c_str(), nullptr));
     ASSERT_TRUE(::CreateDirectoryA((scratch / kKanjiFolder).c_str(), nullptr));
-    WriteBytes(scratch / kKanjiFolder + "\\" + kKanjiFile, "z");
+    ASSERT_TRUE(
+        WriteWholeFile(scratch / kKanjiFolder + "\\" + kKanjiFile, "z"));
   }
 
   ScratchFolder scratch;
@@ -166,8 +168,9 @@ TEST_F(Win32FileSystemTest, TempNamesGoStraightIntoTmp) {
   const std::string prefix = tmp.path() + "\\tmp";
   auto after = [](unsigned number) { return number % kMaxTempNameTries + 1; };
   unsigned next = after(std::stoul(first_name.substr(prefix.size())));
-  WriteBytes(prefix + std::to_string(next) + ".xdw", "");
-  WriteBytes(prefix + std::to_string(after(next)) + ".xdw", "");
+  ASSERT_TRUE(WriteWholeFile(prefix + std::to_string(next) + ".xdw", ""));
+  ASSERT_TRUE(
+      WriteWholeFile(prefix + std::to_string(after(next)) + ".xdw", ""));
   {
     std::optional<TempName> second = MakeTempName(files, scratch.path());
     ASSERT_TRUE(second.has_value());

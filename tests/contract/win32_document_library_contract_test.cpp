@@ -58,16 +58,16 @@ class Win32StandInEnv {
   void MakeDocument(const std::string& path,
                     const std::vector<PageSpec>& pages) {
     ::DeleteFileA(path.c_str());
-    WriteBytes(path, StandinDocumentText(pages, Utf8));
+    ASSERT_TRUE(WriteWholeFile(path, StandinDocumentText(pages, Utf8))) << path;
   }
 
   std::optional<std::vector<PageView>> ReadBack(const std::string& path) {
-    std::optional<std::string> text = ReadBytes(path);
+    std::optional<std::string> text = ReadWholeFile(path);
     if (!text) return std::nullopt;
     return StandinPageViews(*text, Cp932);
   }
   std::optional<std::string> FileBytes(const std::string& path) {
-    return ReadBytes(path);
+    return ReadWholeFile(path);
   }
 
  private:

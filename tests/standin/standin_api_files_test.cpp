@@ -85,7 +85,7 @@ TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir_.File("bad.xdw");
-    WriteBytes(path, c.text);
+    ASSERT_TRUE(WriteWholeFile(path, c.text));
     DwDocument document = 0;
     EXPECT_EQ(TryOpen(path, kOpenForReading, &document), kDwBadFormat);
     EXPECT_EQ(document, 0u) << "no handle on failure";

@@ -117,9 +117,9 @@ TEST_F(StandinApiTest, AttributeIsWrittenOnlyWhenItFitsTheBuffer) {
 TEST_F(StandinApiTest, FailuresAnswerTheirCodes) {
   const std::string sample = WriteSample();
   const std::string not_a_document = dir_.File("text.xdw");
-  WriteBytes(not_a_document, "text");
+  ASSERT_TRUE(WriteWholeFile(not_a_document, "text"));
   const std::string existing = dir_.File("existing.xdw");
-  WriteBytes(existing, "keep me");
+  ASSERT_TRUE(WriteWholeFile(existing, "keep me"));
   ASSERT_EQ(::mkdir(dir_.File("folder.xdw").c_str(), 0755), 0);
 
   DwDocument reader = Open(sample, kOpenForReading);

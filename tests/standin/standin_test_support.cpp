@@ -15,16 +15,14 @@ using limesifter::testing::ProcessLaunch;
 using limesifter::testing::ProcessResult;
 using limesifter::testing::RunProcess;
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  if (!WriteWholeFile(path, bytes)) {
-    throw std::runtime_error("cannot write " + path);
-  }
-}
-
+// WriteDocument answers a path, so it cannot ASSERT: a file it cannot write
+// throws, which fails the test as well.
 std::string WriteDocument(const ScratchFolder& dir, const std::string& name,
                           const SketchDocument& document) {
   std::string path = dir.File(name);
-  WriteBytes(path, SketchText(document));
+  if (!WriteWholeFile(path, SketchText(document))) {
+    throw std::runtime_error("cannot write " + path);
+  }
   return path;
 }
 

@@ -20,10 +20,6 @@ using limesifter::testing::ScratchFolder;
 
 using limesifter::testing::ReadWholeFile;
 using limesifter::testing::WriteWholeFile;
-// WriteWholeFile that throws when it cannot write, for code that cannot
-// ASSERT on the answer (WriteDocument answers a path).
-void WriteBytes(const std::string& path, const std::string& bytes);
-
 // Writes the document's text (SketchText) to dir/name, returning the path.
 std::string WriteDocument(const ScratchFolder& dir, const std::string& name,
                           const SketchDocument& document);

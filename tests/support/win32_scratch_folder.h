@@ -13,15 +13,6 @@
 
 namespace limesifter::testing {
 
-// ReadWholeFile, and WriteWholeFile asserting that it wrote, under the
-// names the document library's contract test still calls them by.
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  ASSERT_TRUE(WriteWholeFile(path, bytes)) << path;
-}
-inline std::optional<std::string> ReadBytes(const std::string& path) {
-  return ReadWholeFile(path);
-}
-
 // Deletes a folder and everything below it.
 inline void RemoveTree(const std::string& path) {
   if (path.empty()) return;

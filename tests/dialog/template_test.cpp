@@ -2,14 +2,13 @@
 // one the resource script gives the Windows build.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/text/cp932.h"
 #include "profile/options_dialog.h"
+#include "tests/support/posix_whole_file.h"
 
 namespace limesifter {
 namespace {
@@ -27,10 +26,8 @@ struct RcDialog {
 
 // The IDD_OPTIONS block of the resource script (UTF-8).
 RcDialog ReadOptionsDialog(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string script = buffer.str();
+  const std::string script =
+      testing::ReadWholeFile(path).value_or(std::string());
   RcDialog dialog;
   std::smatch m;
   std::regex head(R"(IDD_OPTIONS\s+DIALOG\s+\d+\s*,\s*\d+\s*,\s*(\d+)\s*,\s*(\d+))");

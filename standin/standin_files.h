@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/ports/document_library.h"
 #include "standin/standin_cancellation.h"
@@ -25,6 +26,13 @@ constexpr std::uint64_t kMaxDocumentFileSize = 0xFFFFFFFFu;
 
 // Puts a file's bytes into the sink it is given.
 using FileWriter = std::function<void(ByteSink&)>;
+
+// The bytes `write` puts, as one string.
+inline std::string WrittenBytes(const FileWriter& write) {
+  StringSink sink;
+  write(sink);
+  return std::move(sink.text);
+}
 
 // What a document opened for editing keeps of its file, so that its save
 // replaces that file and no other: made by Read, given back to Replace of the

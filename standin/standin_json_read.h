@@ -243,8 +243,10 @@ bool ReadWith(Allocator& allocator, std::string_view text, std::size_t start,
   for (std::size_t i = 0; i < start; ++i) stream.Take();
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Allocator>
       reader(&allocator, 256);
-  Handler<Events, Stream> handler(
-      events, stream, depth, text.find("\\u") != std::string_view::npos);
+  // A text read in place has no backslash at all (ReadInPlace looked).
+  const bool escapes = !Handler<Events, Stream>::kInPlace &&
+                       text.find("\\u") != std::string_view::npos;
+  Handler<Events, Stream> handler(events, stream, depth, escapes);
   constexpr unsigned kFlags =
       kReadFlags | (Handler<Events, Stream>::kInPlace
                         ? static_cast<unsigned>(rapidjson::kParseInsituFlag)

@@ -101,9 +101,7 @@ DwResult MemoryDocumentFiles::Create(const std::string& path,
   if (path.empty()) return kDwBadName;
   if (files_.count(path) || IsFolder(path)) return kDwFileExists;
   if (!FolderOfPathExists(path)) return kDwFileNotFound;
-  StringSink sink;
-  write(sink);
-  Store(path, std::move(sink.text));
+  Store(path, WrittenBytes(write));
   return 0;
 }
 
@@ -120,9 +118,7 @@ DwResult MemoryDocumentFiles::Replace(const std::string& path,
     if (found == files_.end()) return kDwFileNotFound;
     if (found->second.serial != held->serial) return kDwFileExists;
   }
-  StringSink sink;
-  write(sink);
-  Store(path, std::move(sink.text));
+  Store(path, WrittenBytes(write));
   if (held) held->serial = files_[path].serial;
   return 0;
 }

@@ -1,20 +1,9 @@
 #include "tests/fakes/fake_document_files.h"
 
-#include <utility>
 
 #include "core/text/path_split.h"
-#include "standin/standin_json_print.h"
 
 namespace limesifter::testing {
-namespace {
-
-std::string Written(const standin::FileWriter& write) {
-  standin::StringSink sink;
-  write(sink);
-  return std::move(sink.text);
-}
-
-}  // namespace
 
 DwResult FakeDocumentFiles::CheckFolderOf(const std::string& path) {
   std::string folder = SplitPathMbcs(path.c_str()).Folder();
@@ -39,7 +28,7 @@ DwResult FakeDocumentFiles::Create(const std::string& path,
     return kDwFileExists;
   }
   if (DwResult r = CheckFolderOf(path)) return r;
-  files_.files[path] = Written(write);
+  files_.files[path] = standin::WrittenBytes(write);
   return 0;
 }
 
@@ -49,7 +38,7 @@ DwResult FakeDocumentFiles::Replace(const std::string& path,
   if (path.empty()) return kDwBadName;
   if (files_.IsDirectory(path)) return kDwCannotOpen;
   if (DwResult r = CheckFolderOf(path)) return r;
-  files_.files[path] = Written(write);
+  files_.files[path] = standin::WrittenBytes(write);
   return 0;
 }
 

@@ -7,14 +7,6 @@
 namespace limesifter::testing {
 namespace {
 
-// The bytes `write` puts: the library's work, made with the allocator
-// counting.
-std::string Written(const standin::FileWriter& write) {
-  standin::StringSink sink;
-  write(sink);
-  return std::move(sink.text);
-}
-
 // A writer that puts `bytes` as they are.
 standin::FileWriter Putting(const std::string& bytes) {
   return [&bytes](standin::ByteSink& sink) {
@@ -55,7 +47,7 @@ DwResult PausedDocumentFiles::Read(const std::string& path, std::string* bytes,
 // is not inside the pause.
 DwResult PausedDocumentFiles::Create(const std::string& path,
                                      const standin::FileWriter& write) {
-  const std::string bytes = Written(write);
+  const std::string bytes = standin::WrittenBytes(write);
   oom::Paused paused;
   return fake_.Create(path, Putting(bytes));
 }
@@ -63,7 +55,7 @@ DwResult PausedDocumentFiles::Create(const std::string& path,
 DwResult PausedDocumentFiles::Replace(const std::string& path,
                                       standin::HeldFile* held,
                                       const standin::FileWriter& write) {
-  const std::string bytes = Written(write);
+  const std::string bytes = standin::WrittenBytes(write);
   oom::Paused paused;
   return fake_.Replace(path, held, Putting(bytes));
 }

@@ -1,35 +1,59 @@
-// The table of a DLL's DWARF frame descriptions that the unwinder searches
-// when an exception is thrown, in place of libgcc's: libgcc 12 guards its
-// table with a semaphore that it makes as the DLL's frames are registered
-// (at every load) and never closes. This table holds the few frame
-// sections registered (the DLL's own, by the start-up code of crtbegin.o)
-// behind a slim reader/writer lock, which holds nothing to give back, and
-// walks a section's descriptions when asked for the one of an address.
+// Where the unwinder finds the DWARF frame description of an address of
+// this DLL, in place of libgcc's table of registered frame sections. The
+// start-up code of crtbegin.o registers the DLL's frames with whatever
+// libgcc it finds: MinGW's shared libgcc_s_dw2-1.dll when another module
+// has brought it into the process, and the DLL's own unwinder then finds
+// nothing and ends the process. (libgcc's own table also guards itself with
+// a semaphore that it never closes: a handle for every load.) So this one
+// takes no registrations: it reads the DLL's own frame section, found
+// through the DLL's section headers, wherever crtbegin.o sent its frames.
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+// The DLL's image, as the linker places it.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace {
 
+// Placed by the link into the DLL's frame section, holding nothing: where it
+// lies tells which of the DLL's sections that is. (Its name in the image is
+// too long for a section header and lives in a string table that is not
+// loaded.)
+__attribute__((section(".eh_frame"), used, aligned(4)))
+const unsigned char kInFrameSection[0] = {};
+
 // What the unwinder learns with a description (libgcc's dwarf_eh_bases):
-// the text and data bases, which are none for frames registered without
-// them, and where the function starts.
+// the text and data bases, which are none for these frames, and where the
+// function starts.
 struct EhBases {
   void* tbase;
   void* dbase;
   void* func;
 };
 
-struct Registration {
-  const unsigned char* frames;  // the section, ended by a zero length
-  void* object;                 // the registrant's bookkeeping, handed back
+struct FrameSection {
+  const unsigned char* begin = nullptr;
+  const unsigned char* end = nullptr;
 };
 
-constexpr int kMaxRegistrations = 8;
-SRWLOCK g_lock = SRWLOCK_INIT;
-Registration g_registrations[kMaxRegistrations];
+// The section of this DLL's image that holds kInFrameSection.
+FrameSection OwnFrameSection() {
+  const auto* base = reinterpret_cast<const unsigned char*>(&__ImageBase);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + __ImageBase.e_lfanew);
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  const auto marker = static_cast<std::uintptr_t>(kInFrameSection - base);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+    const std::uintptr_t start = section->VirtualAddress;
+    if (marker >= start && marker - start <= section->Misc.VirtualSize) {
+      return {base + start, base + start + section->Misc.VirtualSize};
+    }
+  }
+  return {};
+}
 
 // DW_EH_PE_* of the pointer encodings.
 constexpr unsigned char kOmit = 0xFF;
@@ -194,18 +218,29 @@ bool AddressEncoding(const unsigned char* cie, unsigned char* encoding) {
   return true;
 }
 
-// The description in `frames` of the code at `pc`, or null.
-const unsigned char* FindIn(const unsigned char* frames, std::uintptr_t pc,
+// The description in `frames` of the code at `pc`, or null. Zero words
+// (a terminator, the padding between two objects' frames) are stepped over.
+const unsigned char* FindIn(const FrameSection& frames, std::uintptr_t pc,
                             std::uintptr_t* function) {
   const unsigned char* last_cie = nullptr;
   unsigned char encoding = 0;
-  for (const unsigned char* entry = frames;;) {
+  for (const unsigned char* entry = frames.begin;
+       frames.end - entry >= 8;) {
     const std::uint32_t length = Read32(entry);
-    if (length == 0 || length == 0xFFFFFFFFu) return nullptr;  // the end
+    if (length == 0) {
+      entry += 4;
+      continue;
+    }
+    // 64-bit lengths are not made for a 32-bit image.
+    if (length == 0xFFFFFFFFu ||
+        length > static_cast<std::size_t>(frames.end - entry - 4)) {
+      return nullptr;
+    }
     const unsigned char* next = entry + 4 + length;
     const std::uint32_t cie_delta = Read32(entry + 4);
     if (cie_delta != 0) {  // a description, not a common entry
       const unsigned char* cie = entry + 4 - cie_delta;
+      if (cie < frames.begin || cie >= entry) return nullptr;
       if (cie != last_cie) {
         if (!AddressEncoding(cie, &encoding)) return nullptr;
         last_cie = cie;
@@ -225,54 +260,25 @@ const unsigned char* FindIn(const unsigned char* frames, std::uintptr_t pc,
     }
     entry = next;
   }
+  return nullptr;
 }
 
 }  // namespace
 
 extern "C" {
 
-// Called by crtbegin.o as the DLL starts, with its frame section.
-void __register_frame_info(const void* frames, void* object) {
-  const auto* section = static_cast<const unsigned char*>(frames);
-  if (section == nullptr || Read32(section) == 0) return;
-  AcquireSRWLockExclusive(&g_lock);
-  for (Registration& slot : g_registrations) {
-    if (slot.frames == nullptr) {
-      slot = {section, object};
-      break;
-    }
-  }
-  ReleaseSRWLockExclusive(&g_lock);
-}
+// crtbegin.o's calls as the DLL starts and goes: nothing to keep, the
+// frames are read from the image. Defined here, so that libgcc's table,
+// which would take them, is not linked at all.
+void __register_frame_info(const void*, void*) {}
+void* __deregister_frame_info(const void*) { return nullptr; }
 
-// Called by crtbegin.o as the DLL goes.
-void* __deregister_frame_info(const void* frames) {
-  void* object = nullptr;
-  AcquireSRWLockExclusive(&g_lock);
-  for (Registration& slot : g_registrations) {
-    if (slot.frames == frames && frames != nullptr) {
-      object = slot.object;
-      slot = {nullptr, nullptr};
-      break;
-    }
-  }
-  ReleaseSRWLockExclusive(&g_lock);
-  return object;
-}
-
-// The unwinder's question: the description of the code at `pc`.
+// The unwinder's question: the description of the code at `pc`, which is
+// this DLL's (no exception of the DLL passes through another module).
 const void* _Unwind_Find_FDE(void* pc, EhBases* bases) {
-  const auto address = reinterpret_cast<std::uintptr_t>(pc);
-  const unsigned char* found = nullptr;
   std::uintptr_t function = 0;
-  AcquireSRWLockShared(&g_lock);
-  for (const Registration& slot : g_registrations) {
-    if (slot.frames != nullptr &&
-        (found = FindIn(slot.frames, address, &function)) != nullptr) {
-      break;
-    }
-  }
-  ReleaseSRWLockShared(&g_lock);
+  const unsigned char* found =
+      FindIn(OwnFrameSection(), reinterpret_cast<std::uintptr_t>(pc), &function);
   if (found != nullptr) {
     bases->tbase = nullptr;
     bases->dbase = nullptr;

@@ -3,6 +3,9 @@
 // through an InstrumentedDocumentLibrary configured from the environment.
 // All three answer to the process's cancellation.
 #include <atomic>
+#include <mutex>
+
+#include "standin/standin_call_lock.h"
 
 #include "standin/standin_cancellation.h"
 #include "standin/standin_files.h"
@@ -41,11 +44,16 @@ class ProcessLibrary {
   InstrumentedDocumentLibrary instrumented_;
 };
 
+// Keeps two first calls from making the library twice: the Windows build has
+// no thread-safe statics.
+CallLock g_making;
+
 // nullptr once the library is gone: clean-up code of other modules may still
 // call in while the process ends, and is answered kDwFailure.
 DocumentLibrary* TheLibrary() noexcept {
   if (g_shut_down) return nullptr;
   try {
+    std::lock_guard<CallLock> making(g_making);
     static ProcessLibrary process;
     return &process.library();
   } catch (...) {

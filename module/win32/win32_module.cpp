@@ -30,6 +30,8 @@ std::string ModulePath(HINSTANCE instance) {
 }
 
 // Made by module start-up, gone at unload after the table that refers to it.
+// (Like every function-local static of the module, made at load under the
+// loader lock: the Windows build has no thread-safe statics.)
 std::optional<PluginApp>& App() {
   static std::optional<PluginApp> app;
   return app;
@@ -51,14 +53,15 @@ Platform& CurrentPlatform() {
 }  // namespace limesifter
 
 // Module start-up: the instance handle and the application name, from the
-// module's own file name.
+// module's own file name. Thread notifications stay on: the C++ runtime's
+// layer gives back a thread's exception state as the thread ends.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    ::DisableThreadLibraryCalls(instance);
     try {
       limesifter::App().emplace(
           std::make_unique<limesifter::win32::Win32ModuleResources>(
               instance, limesifter::ModulePath(instance)));
+      limesifter::CurrentPlatform();
     } catch (...) {
       return FALSE;  // out of memory at load: the module does not load
     }

@@ -4,8 +4,11 @@
 // neither when the DLL is unloaded, so that every load of a DLL that once
 // threw costs the process one of its 1,088 slots. Here each thread's state
 // is a block on the process heap, found through one TLS slot of the DLL's
-// own; the last of the DLL's static objects to go gives back the slot and
-// every thread's block.
+// own. A thread's block goes when the thread ends (a TLS callback of the
+// DLL's, which the loader calls unless the DLL turned off its thread
+// notifications), so that a host that runs each command on a new thread
+// does not grow; the last of the DLL's static objects to go gives back the
+// slot and the blocks of the threads still running.
 #include <windows.h>
 
 #include <cstdlib>
@@ -25,7 +28,8 @@ namespace {
 
 struct ThreadState {
   __cxxabiv1::__cxa_eh_globals globals;  // first: zero for a new thread
-  ThreadState* next;                     // every thread's, for the unload
+  ThreadState* previous;                 // every thread's, for the unload
+  ThreadState* next;
 };
 
 SRWLOCK g_lock = SRWLOCK_INIT;
@@ -55,12 +59,38 @@ ThreadState* ThisThread() {
     if (state == nullptr || !TlsSetValue(slot, state)) std::abort();
     AcquireSRWLockExclusive(&g_lock);
     state->next = g_states;
+    if (g_states != nullptr) g_states->previous = state;
     g_states = state;
     ReleaseSRWLockExclusive(&g_lock);
   }
   SetLastError(last_error);
   return state;
 }
+
+// The ending thread's block, if it has one. (The loader calls this under its
+// lock, as it does the unload: the two never meet.)
+void NTAPI ReleaseEndingThread(PVOID, DWORD reason, PVOID) {
+  if (reason != DLL_THREAD_DETACH) return;
+  AcquireSRWLockExclusive(&g_lock);
+  if (g_slot != TLS_OUT_OF_INDEXES) {
+    if (auto* state = static_cast<ThreadState*>(TlsGetValue(g_slot))) {
+      if (state->previous != nullptr) {
+        state->previous->next = state->next;
+      } else {
+        g_states = state->next;
+      }
+      if (state->next != nullptr) state->next->previous = state->previous;
+      TlsSetValue(g_slot, nullptr);
+      HeapFree(GetProcessHeap(), 0, state);
+    }
+  }
+  ReleaseSRWLockExclusive(&g_lock);
+}
+
+// Among the TLS callbacks of the image's TLS directory, which the C
+// runtime's start-up files lay out from the .CRT$XL* sections.
+__attribute__((section(".CRT$XLF"), used))
+PIMAGE_TLS_CALLBACK g_thread_end_callback = ReleaseEndingThread;
 
 // Made before, and so gone after, every other static object of the DLL
 // that could throw while it goes.

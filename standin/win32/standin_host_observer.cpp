@@ -7,9 +7,10 @@
 
 namespace limesifter::standin {
 
-// The observer is an export of the program itself.
+// The observer is an export of the program itself, looked up at each call
+// (the Windows build has no thread-safe statics to keep it in).
 void TellHostOfOpen(const char* path, const DwOpenMode* mode) noexcept {
-  static const auto observer = reinterpret_cast<OpenObserver>(
+  const auto observer = reinterpret_cast<OpenObserver>(
       reinterpret_cast<void*>(
           GetProcAddress(GetModuleHandleA(nullptr), kOpenObserverSymbol)));
   if (observer != nullptr && path != nullptr && mode != nullptr) {

@@ -26,6 +26,7 @@
 #include "profile/my_data.h"
 #include "standin/standin_sketch.h"
 #include "tests/support/win32_scratch_folder.h"
+#include "tests/support/win32_thread.h"
 #include "tests/support/win32_whole_file.h"
 #include "tests/win32/module_under_test.h"
 #include "tests/win32/process_census.h"
@@ -122,7 +123,9 @@ struct Neighbour {
   const char* dll;  // loaded first and kept, in the build's folder; or null
 };
 
-class ModuleAllocationTest : public ::testing::TestWithParam<Neighbour> {
+// A 30-page document, the module's profile and an empty TMP; the module's
+// runs with their allocations failing from a given one on.
+class ModuleRunFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(docs.path().empty());
@@ -135,14 +138,8 @@ class ModuleAllocationTest : public ::testing::TestWithParam<Neighbour> {
     data.style = 1;  // the markers removed: more of the module's work
     ASSERT_TRUE(data.WriteStyle(CommandTitle));
     ASSERT_TRUE(WriteWholeFile(source, source_text));
-    if (GetParam().dll != nullptr) {
-      const std::string path = BuildFolder() + "\\" + GetParam().dll;
-      neighbour = ::LoadLibraryA(path.c_str());
-      ASSERT_NE(neighbour, nullptr) << path;
-    }
   }
   void TearDown() override {
-    if (neighbour != nullptr) ::FreeLibrary(neighbour);
     win32::Win32Registry registry;
     MyData(registry).DeleteProfile(CommandTitle);
   }
@@ -151,34 +148,45 @@ class ModuleAllocationTest : public ::testing::TestWithParam<Neighbour> {
     ASSERT_EQ(_putenv((name + "=" + value).c_str()), 0) << name;
   }
 
-  // One load, run and unload of the module at `path` with its allocations
+  // One run of the loaded `module` over the document with its allocations
   // failing from the `fail_from`-th on; whether one was refused. Failures
   // are added.
-  bool RunFailingFrom(std::uint64_t fail_from, const std::string& path) {
-    const std::string at = "failing from allocation " + std::to_string(fail_from);
+  bool Run(const LoadedModule& module, std::uint64_t fail_from) {
+    return RunOver(module, fail_from, source);
+  }
+  bool RunOver(const LoadedModule& module, std::uint64_t fail_from,
+               const std::string& document) {
+    auto execute = module.Find<ExecuteFunction>("_PLG_ExecuteCommand@4");
+    EXPECT_NE(execute, nullptr);
+    if (execute == nullptr) return false;
+    const char* paths[] = {document.c_str()};
+    PluginCommandArgs args{};
+    args.commandName = CommandTitle;
+    args.fileCount = 1;
+    args.filePaths = paths;
     g_boxes.clear();
     g_budget = AllocationBudget{};
+    RunDoubles doubles(module.get());
+    EXPECT_TRUE(doubles.Replaced());
+    if (!doubles.Replaced()) return false;
+    g_budget.fail_from = fail_from;
+    EXPECT_EQ(execute(&args), 1) << "failing from allocation " << fail_from;
+    g_budget.fail_from = UINT64_MAX;
+    return g_budget.refused;
+  }
+
+  // One load, run and unload of the module at `path`: Run's answer, and the
+  // checks of what the run left.
+  bool RunFailingFrom(std::uint64_t fail_from, const std::string& path) {
+    bool refused = false;
     {
       LoadedModule module(path);
       EXPECT_NE(module.get(), nullptr) << path;
       if (module.get() == nullptr) return false;
-      auto execute = module.Find<ExecuteFunction>("_PLG_ExecuteCommand@4");
-      EXPECT_NE(execute, nullptr);
-      if (execute == nullptr) return false;
-      const char* paths[] = {source.c_str()};
-      PluginCommandArgs args{};
-      args.commandName = CommandTitle;
-      args.fileCount = 1;
-      args.filePaths = paths;
-      RunDoubles doubles(module.get());
-      EXPECT_TRUE(doubles.Replaced());
-      if (!doubles.Replaced()) return false;
-      g_budget.fail_from = fail_from;
-      EXPECT_EQ(execute(&args), 1) << at;
-      g_budget.fail_from = UINT64_MAX;
+      refused = Run(module, fail_from);
     }
-    const bool refused = g_budget.refused;
-    ExpectLeftAsItShould(at, refused, "LimeSifter");
+    ExpectLeftAsItShould("failing from allocation " + std::to_string(fail_from),
+                         refused, "LimeSifter");
     return refused;
   }
 
@@ -223,13 +231,32 @@ class ModuleAllocationTest : public ::testing::TestWithParam<Neighbour> {
     return refused_runs;
   }
 
-  HMODULE neighbour = nullptr;
   ScratchFolder docs;
   ScratchFolder tmp;
   const std::string trace = docs / "trace.log";
   const std::string source = docs / "thirty.xdw";
   const std::string output = docs / "thirty-抽出.xdw";
   const std::string source_text = SourceText();
+};
+
+// The same, in a process where `GetParam()` was loaded first and is kept.
+class ModuleAllocationTest : public ModuleRunFixture,
+                             public ::testing::WithParamInterface<Neighbour> {
+ protected:
+  void SetUp() override {
+    ModuleRunFixture::SetUp();
+    if (GetParam().dll != nullptr) {
+      const std::string path = BuildFolder() + "\\" + GetParam().dll;
+      neighbour = ::LoadLibraryA(path.c_str());
+      ASSERT_NE(neighbour, nullptr) << path;
+    }
+  }
+  void TearDown() override {
+    if (neighbour != nullptr) ::FreeLibrary(neighbour);
+    ModuleRunFixture::TearDown();
+  }
+
+  HMODULE neighbour = nullptr;
 };
 
 TEST_P(ModuleAllocationTest, EveryFailedAllocationLetsTheRunReturn) {
@@ -270,24 +297,11 @@ TEST_P(ModuleAllocationTest, TwoCopiesLoadedAtOnceEachRunAndGo) {
     ASSERT_NE(first.get(), second.get());
     for (std::size_t i = 0; i < names.size(); ++i) {
       const LoadedModule& module = i == 0 ? first : second;
-      auto execute = module.Find<ExecuteFunction>("_PLG_ExecuteCommand@4");
-      ASSERT_NE(execute, nullptr);
-      const char* paths[] = {source.c_str()};
-      PluginCommandArgs args{};
-      args.commandName = CommandTitle;
-      args.fileCount = 1;
-      args.filePaths = paths;
       // An undisturbed run, then one whose tenth allocation fails: an
       // exception thrown in this copy, caught in this copy.
       for (std::uint64_t fail_from : {UINT64_MAX, std::uint64_t{10}}) {
         SCOPED_TRACE(names[i] + " failing from " + std::to_string(fail_from));
-        g_boxes.clear();
-        g_budget = AllocationBudget{};
-        RunDoubles doubles(module.get());
-        ASSERT_TRUE(doubles.Replaced());
-        g_budget.fail_from = fail_from;
-        EXPECT_EQ(execute(&args), 1);
-        g_budget.fail_from = UINT64_MAX;
+        Run(module, fail_from);
         ExpectLeftAsItShould(names[i], g_budget.refused, names[i]);
         EXPECT_EQ(g_budget.refused, fail_from != UINT64_MAX);
       }
@@ -298,6 +312,49 @@ TEST_P(ModuleAllocationTest, TwoCopiesLoadedAtOnceEachRunAndGo) {
   EXPECT_EQ(after.handle, before.handle) << "handles kept";
   EXPECT_EQ(::GetModuleHandleA((copies / "LimeSifterCopy.dll").c_str()),
             nullptr);
+}
+
+class ModuleThreadTest : public ModuleRunFixture {};
+
+// A host that keeps the module loaded and runs each command on a thread of
+// its own: runs whose failed allocation threw inside the module leave no
+// more behind when their threads end than undisturbed runs do. (Short
+// threads grow the heaps by themselves under some Wines: the undisturbed
+// runs measure that.)
+TEST_F(ModuleThreadTest, RunsThatFailedOnThreadsOfTheirOwnLeaveNothingBehind) {
+  constexpr int kThreads = 500;
+  // One page, marked: the run is short.
+  const std::string page = docs / "one.xdw";
+  ASSERT_TRUE(WriteWholeFile(
+      page, standin::SketchText({{"p", {standin::LimeNote()}}})));
+  LoadedModule module;
+  ASSERT_NE(module.get(), nullptr) << ModulePath();
+  auto heap_growth = [&](std::uint64_t fail_from) -> std::int64_t {
+    const std::int64_t before = HeapBytesInUse();
+    for (int i = 0; i < kThreads && !HasFailure(); ++i) {
+      bool refused = false;
+      Win32Thread thread([&] { refused = RunOver(module, fail_from, page); });
+      if (!thread.Started()) {
+        ADD_FAILURE() << "no thread";
+        break;
+      }
+      thread.Join();
+      EXPECT_EQ(refused, fail_from != UINT64_MAX);
+      ::DeleteFileA((docs / "one-抽出.xdw").c_str());
+    }
+    g_boxes = std::vector<std::string>();
+    return HeapBytesInUse() - before;
+  };
+  heap_growth(UINT64_MAX);  // what the process makes once for good
+  const std::int64_t undisturbed = heap_growth(UINT64_MAX);
+  const std::int64_t failed = heap_growth(10);
+  std::printf("%d runs on threads of their own: heap %+lld bytes undisturbed, "
+              "%+lld with a failed allocation\n",
+              kThreads, static_cast<long long>(undisturbed),
+              static_cast<long long>(failed));
+  EXPECT_LE(failed - undisturbed, kHeapNoise)
+      << "what the runs that failed left behind";
+  EXPECT_TRUE(tmp.Names().empty()) << "left in TMP";
 }
 
 void PrintTo(const Neighbour& neighbour, std::ostream* out) {

@@ -1,19 +1,23 @@
 // The built module's file: a 32-bit DLL that exports exactly the host's
 // functions under their decorated names, imports the document library by
 // ordinal alone and needs no DLL beyond Windows' own; the stand-in library
-// that answers to those ordinals; and of both, that a TLS slot they take
-// can be given back.
+// that answers to those ordinals; and of both, that what takes a TLS slot
+// in them can give it back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/win32_whole_file.h"
 #include "tests/win32/module_under_test.h"
 #include "tests/win32/pe_image.h"
 
@@ -144,23 +148,62 @@ TEST(StandInLibraryImageTest, ExportsTheTenByOrdinalAlone) {
   }
 }
 
+// The symbols that each input file of a link refers to (and does not
+// define), from the cross-reference table of the linker's map: a symbol's
+// first file defines it, the files on the lines below refer to it.
+std::map<std::string, std::set<std::string>> ReferencesByFile(
+    const std::string& map) {
+  std::map<std::string, std::set<std::string>> references;
+  const std::size_t table = map.find("\nCross Reference Table\n");
+  if (table == std::string::npos) return references;
+  std::istringstream lines(map.substr(table));
+  std::string line;
+  std::string symbol;
+  while (std::getline(lines, line)) {
+    const std::size_t file_at = line.find_first_not_of(' ');
+    if (file_at == std::string::npos) continue;
+    if (file_at == 0) {  // a symbol and its defining file
+      const std::size_t end = line.find(' ');
+      symbol = line.substr(0, end);
+      continue;
+    }
+    if (!symbol.empty()) references[line.substr(file_at)].insert(symbol);
+  }
+  return references;
+}
+
 // A host may load and free both DLLs again and again: a TLS slot that one
-// takes it must give back, so TlsAlloc comes only with TlsFree.
+// takes it must give back. So every file linked into either DLL that takes a
+// slot (TlsAlloc, or the C++ runtime's thread-key layer over it, which the
+// runtime's emulated TLS uses) also gives one back.
 TEST(DllImageTest, TakesTlsSlotsOnlyWithTlsFree) {
-  for (const std::string& path : {ModulePath(), StandInLibraryPath()}) {
-    SCOPED_TRACE(path);
-    std::string error;
-    std::optional<PeImage> image = PeImage::Read(path, &error);
-    ASSERT_TRUE(image.has_value()) << error;
-    std::set<std::string> kernel32;
-    for (const PeImport& import : image->Imports()) {
-      if (Lower(import.dll) != "kernel32.dll") continue;
-      kernel32.insert(import.names.begin(), import.names.end());
+  struct Pair {
+    const char* take;
+    const char* give_back;
+  };
+  const Pair kPairs[] = {
+      {"_imp__TlsAlloc@0", "_imp__TlsFree@4"},
+      {"__gthr_win32_key_create", "__gthr_win32_key_delete"},
+  };
+  for (const char* dll : {"LimeSifter", "xdwapi"}) {
+    SCOPED_TRACE(dll);
+    const std::string path = BuildFolder() + "\\" + dll + ".map";
+    std::optional<std::string> map = ReadWholeFile(path);
+    ASSERT_TRUE(map.has_value()) << path;
+    const auto references = ReferencesByFile(*map);
+    ASSERT_FALSE(references.empty()) << "no cross references in " << path;
+    bool taken = false;
+    for (const auto& [file, symbols] : references) {
+      for (const Pair& pair : kPairs) {
+        if (symbols.count(pair.take) == 0) continue;
+        taken = true;
+        EXPECT_EQ(symbols.count(pair.give_back), 1u)
+            << file << " refers to " << pair.take << " and not to "
+            << pair.give_back;
+      }
     }
-    ASSERT_FALSE(kernel32.empty()) << "no import of kernel32.dll read";
-    if (kernel32.count("TlsAlloc") == 1) {
-      EXPECT_EQ(kernel32.count("TlsFree"), 1u) << "TlsAlloc without TlsFree";
-    }
+    // Each thread's exception state takes one.
+    EXPECT_TRUE(taken) << "no file that takes a TLS slot found";
   }
 }
 

@@ -1,8 +1,8 @@
 // runtime_probe.dll: a DLL built as the module and xdwapi.dll are, with the
-// runtime's pieces of runtime/win32, whose exports make it throw, catch and
-// make guarded statics in the ways that use those pieces: the exception
-// state of each thread, the frame table, the guards and the emergency pool.
-// Each export answers what it saw, for the test to check.
+// runtime's pieces of runtime/win32, whose exports make it throw and catch in
+// the ways that use those pieces: the exception state of each thread, the
+// frame table and the emergency pool; and make a static whose first making
+// throws. Each export answers what it saw, for the test to check.
 #include <windows.h>
 
 #include <cstddef>
@@ -101,22 +101,18 @@ PROBE_EXPORT int OutOfMemoryIsCaught() {
   }
 }
 
-namespace {
-
-LONG g_constructions = 0;
-
-struct SlowToMake {
-  SlowToMake() {
-    InterlockedIncrement(&g_constructions);
-    Sleep(20);
+// What a short thread of a host does with the DLL: one exception thrown and
+// caught (1), or the same call without one (0).
+PROBE_EXPORT int CatchOne(int thrown) {
+  try {
+    if (thrown) throw std::runtime_error("once");
+    return 0;
+  } catch (const std::runtime_error&) {
+    return 1;
   }
-  int value = 7;
-};
-
-int UseSlowStatic() {
-  static SlowToMake made;
-  return made.value;
 }
+
+namespace {
 
 int g_attempts = 0;
 
@@ -133,7 +129,6 @@ struct ThreadWork {
 
 DWORD WINAPI ThrowAndCatchOften(void* param) {
   auto* work = static_cast<ThreadWork*>(param);
-  if (UseSlowStatic() != 7) ++work->failures;
   for (int i = 0; i < work->rounds; ++i) {
     int destroyed = 0;
     if (ThrowThroughFrames(i % 8, &destroyed) != 42 ||
@@ -146,10 +141,9 @@ DWORD WINAPI ThrowAndCatchOften(void* param) {
 
 }  // namespace
 
-// `threads` threads that make the same guarded static at once, then throw
-// and catch `rounds` times each, all at the same time: the failures seen,
-// and in *constructions how often the static was made (once).
-PROBE_EXPORT int ThreadsAtOnce(int threads, int rounds, int* constructions) {
+// `threads` threads that throw and catch `rounds` times each, all at the
+// same time: the failures seen.
+PROBE_EXPORT int ThreadsAtOnce(int threads, int rounds) {
   std::vector<ThreadWork> work(threads, ThreadWork{rounds});
   std::vector<HANDLE> handles;
   for (ThreadWork& w : work) {
@@ -162,7 +156,6 @@ PROBE_EXPORT int ThreadsAtOnce(int threads, int rounds, int* constructions) {
     CloseHandle(thread);
   }
   for (const ThreadWork& w : work) failures += w.failures;
-  *constructions = static_cast<int>(g_constructions);
   return failures;
 }
 

@@ -1,14 +1,16 @@
 // The C++ runtime's pieces that every DLL of the build takes from
-// runtime/win32 (each thread's exception state, the frame table, the guards
-// of statics, the emergency pool's release), through runtime_probe.dll,
-// which is built with them as the module is: exceptions and guarded statics
-// work, on several threads at once, and loads that used them leave nothing
-// behind.
+// runtime/win32 (each thread's exception state, the frame table, the
+// emergency pool's release), through runtime_probe.dll, which is built with
+// them as the module is: exceptions work, on several threads at once, loads
+// that used them leave nothing behind, and neither do threads that end while
+// the DLL stays.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "tests/support/win32_thread.h"
 #include "tests/win32/module_under_test.h"
 #include "tests/win32/process_census.h"
 
@@ -19,7 +21,8 @@ std::string ProbePath() { return BuildFolder() + "\\runtime_probe.dll"; }
 
 using IntFunction = int (*)();
 using FramesFunction = int (*)(int, int*);
-using ThreadsFunction = int (*)(int, int, int*);
+using ThreadsFunction = int (*)(int, int);
+using CatchFunction = int (*)(int);
 
 // Every export once, with failures added under `when`.
 void UseEverything(const LoadedModule& probe, const std::string& when) {
@@ -40,13 +43,11 @@ void UseEverything(const LoadedModule& probe, const std::string& when) {
   EXPECT_EQ(uncaught(), 10) << "uncaught exceptions during, after unwinding";
   EXPECT_EQ(nested(), 3);
   EXPECT_EQ(memory(), 1);
-  int constructions = 0;
-  EXPECT_EQ(threads(4, 50, &constructions), 0);
-  EXPECT_EQ(constructions, 1) << "a guarded static made more than once";
-  EXPECT_EQ(retried(), 2);
+  EXPECT_EQ(threads(4, 50), 0);
+  EXPECT_EQ(retried(), 2) << "a static whose first making threw";
 }
 
-TEST(Win32RuntimeTest, ExceptionsAndGuardedStaticsWorkOnEveryThread) {
+TEST(Win32RuntimeTest, ExceptionsWorkOnEveryThread) {
   LoadedModule probe(ProbePath());
   ASSERT_NE(probe.get(), nullptr) << ProbePath();
   UseEverything(probe, "first load");
@@ -77,6 +78,46 @@ TEST(Win32RuntimeTest, LoadsThatThrowOnSeveralThreadsLeaveNothingBehind) {
               Compare(before, after).c_str());
   EXPECT_EQ(cycles, kCycles);
   ExpectNothingKept(before, after);
+}
+
+// A host that keeps the DLL loaded and gives each command a thread of its
+// own: threads that threw once inside the DLL and ended leave no more behind
+// than the same threads that did not throw. (Under some Wines short threads
+// grow the heaps by themselves: the threads that did not throw measure it.)
+TEST(Win32RuntimeTest, ThreadsThatThrewAndEndedLeaveNothingBehind) {
+  constexpr int kThreads = 2000;
+  LoadedModule probe(ProbePath());
+  ASSERT_NE(probe.get(), nullptr) << ProbePath();
+  auto catch_one = probe.Find<CatchFunction>("CatchOne");
+  ASSERT_NE(catch_one, nullptr);
+  auto heap_growth = [&](int thrown) -> std::int64_t {
+    const std::int64_t before = HeapBytesInUse();
+    for (int i = 0; i < kThreads; ++i) {
+      int caught = -1;
+      Win32Thread thread([&] { caught = catch_one(thrown); });
+      if (!thread.Started()) {
+        ADD_FAILURE() << "no thread";
+        break;
+      }
+      thread.Join();
+      if (caught != thrown) {
+        ADD_FAILURE() << "thread " << i << ": caught " << caught;
+        break;
+      }
+    }
+    return HeapBytesInUse() - before;
+  };
+  // A first round of each, for what the process makes once for good.
+  heap_growth(0);
+  heap_growth(1);
+  const std::int64_t plain = heap_growth(0);
+  const std::int64_t throwing = heap_growth(1);
+  std::printf("%d short threads: heap %+lld bytes without an exception, "
+              "%+lld with one\n",
+              kThreads, static_cast<long long>(plain),
+              static_cast<long long>(throwing));
+  EXPECT_LE(throwing - plain, kHeapNoise)
+      << "what threads that threw left behind";
 }
 
 }  // namespace

@@ -62,17 +62,7 @@ class Win32Env {
     ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr)) << path;
   }
   std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((Inside(dir) + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-      std::string name = found.cFileName;
-      if (name != "." && name != "..") names.push_back(name);
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
+    return FolderNames(Inside(dir).substr(0, Inside(dir).size() - 1));
   }
   void SetVariable(const char* name, const std::optional<std::string>& value) {
     if (saved_.count(name) == 0) saved_[name] = Variable(name);

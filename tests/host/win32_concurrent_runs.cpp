@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@
 #include "standin/standin_sketch.h"
 #include "platform/win32/win32_registry.h"
 #include "profile/my_data.h"
-#include "tests/support/win32_inheritable_file.h"
+#include "tests/support/win32_process.h"
 #include "tests/support/win32_scratch_folder.h"
 #include "tests/support/win32_whole_file.h"
 
@@ -131,50 +132,29 @@ class ConcurrentRunsTest : public ::testing::Test {
     for (int host = 1; host <= kHosts; ++host) {
       ::DeleteFileA(Output(host).c_str());
     }
-    ::SetEnvironmentVariableA("TMP", tmp.c_str());
-    ::SetEnvironmentVariableA("LIMESIFTER_HOST_NONINTERACTIVE", "1");
-    ::SetEnvironmentVariableA("LIMESIFTER_STANDIN_FAULTS", nullptr);
-    std::vector<HANDLE> processes;
+    std::vector<std::unique_ptr<Win32ChildProcess>> hosts;
     for (int host = 1; host <= kHosts; ++host) {
       ::DeleteFileA(Trace(host).c_str());
-      ::SetEnvironmentVariableA("LIMESIFTER_STANDIN_TRACE", Trace(host).c_str());
-      std::string command = "\"" + host_ + "\" run -- d" +
-                            std::to_string(host) + ".xdw";
-      STARTUPINFOA startup{};
-      startup.cb = sizeof startup;
-      startup.dwFlags = STARTF_USESTDHANDLES;
-      startup.hStdInput = Inheritable("NUL", false);
-      startup.hStdOutput = Inheritable(Err(host) + ".out", true);
-      startup.hStdError = Inheritable(Err(host), true);
-      PROCESS_INFORMATION process{};
-      const BOOL started = ::CreateProcessA(
-          nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-          docs.path().c_str(), &startup, &process);
-      for (HANDLE h :
-           {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-      }
-      EXPECT_TRUE(started) << command;
-      if (!started) continue;
-      ::CloseHandle(process.hThread);
-      processes.push_back(process.hProcess);
+      Win32Launch launch;
+      launch.command_line =
+          "\"" + host_ + "\" run -- d" + std::to_string(host) + ".xdw";
+      launch.env = {{"TMP", tmp},
+                    {"LIMESIFTER_HOST_NONINTERACTIVE", std::string("1")},
+                    {"LIMESIFTER_STANDIN_FAULTS", std::nullopt},
+                    {"LIMESIFTER_STANDIN_TRACE", Trace(host)}};
+      launch.folder = docs.path();
+      launch.out_path = Err(host) + ".out";
+      launch.err_path = Err(host);
+      hosts.push_back(std::make_unique<Win32ChildProcess>(launch));
+      EXPECT_TRUE(hosts.back()->Started()) << launch.command_line;
     }
-    const DWORD waited =
-        ::WaitForMultipleObjects(static_cast<DWORD>(processes.size()),
-                                 processes.data(), TRUE,
-                                 kRoundLimitMilliseconds);
-    EXPECT_NE(waited, WAIT_TIMEOUT) << "the hosts hang";
-    for (HANDLE process : processes) {
-      if (waited == WAIT_TIMEOUT) {
-        ::TerminateProcess(process, 124);
-        ::WaitForSingleObject(process, INFINITE);
-      }
-      DWORD status = 0;
-      ::GetExitCodeProcess(process, &status);
-      EXPECT_EQ(status, 0u);
-      ::CloseHandle(process);
+    // The limit counts from each host's start: all of them started at once.
+    for (const auto& host : hosts) {
+      if (!host->Started()) continue;
+      const std::optional<DWORD> status = host->Wait(kRoundLimitMilliseconds);
+      EXPECT_TRUE(status.has_value()) << "the hosts hang";
+      EXPECT_EQ(status.value_or(0), 0u);
     }
-    ::SetEnvironmentVariableA("TMP", nullptr);
     int clashes = 0;
     for (int host = 1; host <= kHosts; ++host) {
       SCOPED_TRACE("host " + std::to_string(host));

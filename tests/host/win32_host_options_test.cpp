@@ -12,6 +12,7 @@
 #include "platform/win32/win32_registry.h"
 #include "profile/my_data.h"
 #include "resources/resource_ids.h"
+#include "tests/support/win32_process.h"
 #include "tests/support/win32_scratch_folder.h"
 #include "tests/support/win32_whole_file.h"
 #include "tests/win32/module_under_test.h"
@@ -54,31 +55,19 @@ class HostOptionsTest : public ::testing::Test {
 
 TEST_F(HostOptionsTest, TheDialogIsLeftToItsUserInTheNonInteractiveMode) {
   const std::string err = folder / "host.err";
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE err_file = ::CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                  &inherit, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(err_file, INVALID_HANDLE_VALUE);
-  std::string command = "\"" + BuildFolder() +
+  Win32Launch launch;
+  launch.command_line = "\"" + BuildFolder() +
                         "\\limesifter.exe\" options --command " + kCommand;
-  ASSERT_TRUE(::SetEnvironmentVariableA("LIMESIFTER_HOST_NONINTERACTIVE", "1"));
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = err_file;
-  startup.hStdError = err_file;
-  PROCESS_INFORMATION child{};
-  const BOOL started =
-      ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                       nullptr, nullptr, &startup, &child);
-  ::SetEnvironmentVariableA("LIMESIFTER_HOST_NONINTERACTIVE", nullptr);
-  ::CloseHandle(err_file);
-  ASSERT_TRUE(started) << command;
+  launch.env = {{"LIMESIFTER_HOST_NONINTERACTIVE", std::string("1")}};
+  launch.in_path = "";  // ours
+  launch.out_path = err;
+  launch.err_path = err;
+  Win32ChildProcess child(launch);
+  ASSERT_TRUE(child.Started()) << launch.command_line;
 
   // The dialog shows (20 s at most), and is still up a while later, when
   // a host that answered it would long have done so.
-  Search search{child.dwProcessId, nullptr};
+  Search search{child.Id(), nullptr};
   for (int i = 0; i < 2000 && search.dialog == nullptr; ++i) {
     ::EnumWindows(FindOptionsDialog, reinterpret_cast<LPARAM>(&search));
     if (search.dialog == nullptr) ::Sleep(10);
@@ -86,7 +75,7 @@ TEST_F(HostOptionsTest, TheDialogIsLeftToItsUserInTheNonInteractiveMode) {
   const bool shown = search.dialog != nullptr;
   EXPECT_TRUE(shown) << "the options dialog never showed";
   if (shown) {
-    EXPECT_EQ(::WaitForSingleObject(child.hProcess, 500), WAIT_TIMEOUT)
+    EXPECT_FALSE(child.EndsWithin(500))
         << "the host answered its options dialog";
     EXPECT_TRUE(::IsWindow(search.dialog));
     // Its user ticks the box and presses OK.
@@ -94,15 +83,12 @@ TEST_F(HostOptionsTest, TheDialogIsLeftToItsUserInTheNonInteractiveMode) {
                    0);
     ::PostMessageA(search.dialog, WM_COMMAND, IDOK, 0);
   }
-  if (::WaitForSingleObject(child.hProcess, 20000) == WAIT_TIMEOUT) {
-    ::TerminateProcess(child.hProcess, 124);
-    ADD_FAILURE() << "the host did not end";
-  }
-  DWORD status = 0;
-  ::GetExitCodeProcess(child.hProcess, &status);
-  ::CloseHandle(child.hThread);
-  ::CloseHandle(child.hProcess);
-  EXPECT_EQ(status, 0u);
+  // 20 s after the dialog was answered.
+  const std::optional<DWORD> status = child.EndsWithin(20000)
+                                          ? child.Wait(0)
+                                          : std::nullopt;
+  EXPECT_TRUE(status.has_value()) << "the host did not end";
+  EXPECT_EQ(status.value_or(0), 0u);
   EXPECT_EQ(ReadWholeFile(err), std::string())
       << "the host wrote of the dialog";
   MyData data(registry);

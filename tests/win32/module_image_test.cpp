@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -91,11 +90,10 @@ TEST_F(ModuleImageTest, ExportsExactlyTheDecoratedNames) {
 
 TEST_F(ModuleImageTest, EveryDeclaredEntryPointIsExpected) {
   // plugin/exports.h declares the exports; the table above must know each.
-  std::ifstream header(std::string(LIMESIFTER_SOURCE_DIR) +
-                       "/plugin/exports.h");
-  ASSERT_TRUE(header.good());
-  const std::string text((std::istreambuf_iterator<char>(header)),
-                         std::istreambuf_iterator<char>());
+  const std::optional<std::string> header =
+      ReadWholeFile(std::string(LIMESIFTER_SOURCE_DIR) + "/plugin/exports.h");
+  ASSERT_TRUE(header.has_value());
+  const std::string& text = *header;
   const std::regex declaration(R"(PLG_CALL\s+(PLG_\w+)\s*\()");
   std::set<std::string> declared;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration);

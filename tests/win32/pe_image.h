@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/win32_whole_file.h"
 
 namespace limesifter::testing {
 
@@ -29,14 +29,13 @@ class PeImage {
   // nullopt (with `error` saying why) when the file is not a PE32 image.
   static std::optional<PeImage> Read(const std::string& path,
                                      std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) {
       *error = "cannot read " + path;
       return std::nullopt;
     }
     PeImage image;
-    image.bytes_.assign(std::istreambuf_iterator<char>(in),
-                        std::istreambuf_iterator<char>());
+    image.bytes_.assign(bytes->begin(), bytes->end());
     if (!image.Parse(error)) return std::nullopt;
     return image;
   }

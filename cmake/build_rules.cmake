@@ -1,8 +1,10 @@
 # The rules every first-party target follows, in one place.
 #
-# limesifter_warnings: -Wall -Wextra. limesifter_apply_warnings() links it
-# to every target that a folder of this source tree defines, whatever its
-# kind, so that a new target cannot be left out.
+# limesifter_warnings: -Wall -Wextra, and -Werror with
+# LIMESIFTER_WARNINGS_AS_ERRORS (CI's builds: the scripts pass it on from the
+# environment variable of that name). limesifter_apply_warnings() links it to
+# every target that a folder of this source tree defines, whatever its kind,
+# so that a new target cannot be left out.
 #
 # limesifter_cp932: the plug-in is a code-page-932 program on every platform,
 # its literals CP932 bytes. Linked by the plug-in's targets and by the tests
@@ -13,9 +15,14 @@
 # the only place where the version is spelled: LIMESIFTER_VERSION_TEXT and,
 # for resource scripts, LIMESIFTER_VERSION_BINARY.
 
+option(LIMESIFTER_WARNINGS_AS_ERRORS "A compiler warning fails the build" OFF)
 add_library(limesifter_warnings INTERFACE)
 target_compile_options(limesifter_warnings INTERFACE
   "$<$<COMPILE_LANGUAGE:C,CXX>:-Wall;-Wextra>")
+if(LIMESIFTER_WARNINGS_AS_ERRORS)
+  target_compile_options(limesifter_warnings INTERFACE
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-Werror>")
+endif()
 
 add_library(limesifter_cp932 INTERFACE)
 target_compile_options(limesifter_cp932 INTERFACE

@@ -168,12 +168,15 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 mount_at() {
-  local target=$dir/$1
+  local target=$dir${1:+/$1}
   shift
   mkdir -p "$target"
   mount "$@" "$target"
   mounted+=("$target")
 }
+# The root a mount of its own, as on a machine: unshare -m inside (the full
+# disk tests) makes the mounts under / private, which a plain folder refuses.
+mount_at '' --bind "$dir"
 mount_at proc -t proc proc
 mount_at sys --bind /sys
 mount_at dev --bind /dev
@@ -196,7 +199,7 @@ in_chroot() {
   chroot "$dir" /usr/bin/env -i "${environment[@]}" "$@"
 }
 
-in_chroot git -c advice.detachedHead=false clone -q \
+in_chroot git -c advice.detachedHead=false -c init.defaultBranch=main clone -q \
   /root/limesifter.bundle /root/limesifter
 commit=$(in_chroot git -C /root/limesifter log -1 --format='%h %s')
 say "Debian $(cat "$dir/etc/debian_version") ($suite), clone of $commit"

@@ -144,7 +144,12 @@ EOF
   exit "$status"
 fi
 
-# In the run's own mount namespace.
+# In the run's own mount namespace, which unshare made for this process alone
+# (its parent, the run above, is outside): never mounts in the machine's.
+if [ "$(readlink /proc/self/ns/mnt)" = "$(readlink "/proc/$PPID/ns/mnt")" ]; then
+  echo "test-in-chroot: --inside-namespace is for the script itself" >&2
+  exit 2
+fi
 mounted=()
 cleanup() {
   local pids i

@@ -137,10 +137,24 @@ EOF
     { echo "test-in-chroot: git bundle failed in $root" >&2; exit 1; }
   cp -L /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
 
-  # The mounts live in a namespace of their own, which goes with the run.
-  status=0
+  # The mounts live in a namespace of their own, which goes with the run. It
+  # runs in the background, so that a signal reaches it at once and is waited
+  # out while it ends what runs inside and unmounts; the lock stays here.
+  child=
+  forward() { [ -z "$child" ] || kill -s "$1" "$child" 2>/dev/null || true; }
+  for signal in INT TERM HUP; do
+    # shellcheck disable=SC2064
+    trap "forward $signal" "$signal"
+  done
   unshare --mount --propagation private -- \
-    "$0" --inside-namespace "$suite" "$@" || status=$?
+    "$0" --inside-namespace "$suite" "$@" <&0 9>&- &
+  child=$!
+  while :; do
+    status=0
+    wait "$child" || status=$?
+    # A signal that came ends the wait, not the run.
+    kill -0 "$child" 2>/dev/null || break
+  done
   exit "$status"
 fi
 
@@ -153,6 +167,8 @@ fi
 mounted=()
 cleanup() {
   local pids i
+  # Nothing stops the unmounting halfway.
+  trap '' INT TERM HUP
   pids=$(processes_inside)
   if [ -n "$pids" ]; then
     say "ending what the commands left running:" $pids
@@ -171,6 +187,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 mount_at() {
   local target=$dir${1:+/$1}
@@ -210,10 +227,12 @@ commit=$(in_chroot git -C /root/limesifter log -1 --format='%h %s')
 say "Debian $(cat "$dir/etc/debian_version") ($suite), clone of $commit"
 
 # run COMMAND...: in the clone; sets status.
+# In the background, so that a signal's trap runs at once, not when the
+# command ends.
 run() {
   status=0
-  in_chroot /bin/bash -c 'cd /root/limesifter && exec "$@"' bash "$@" ||
-    status=$?
+  in_chroot /bin/bash -c 'cd /root/limesifter && exec "$@"' bash "$@" <&0 &
+  wait $! || status=$?
   # 77 is this script's own "skipped".
   [ "$status" -ne "$skipped" ] || status=1
 }

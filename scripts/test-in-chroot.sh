@@ -171,7 +171,7 @@ cleanup() {
   trap '' INT TERM HUP
   pids=$(processes_inside)
   if [ -n "$pids" ]; then
-    say "ending what the commands left running:" $pids
+    say "ending what still runs inside:" $pids
     kill $pids 2>/dev/null || true
     for i in 1 2 3 4 5 6 7 8 9 10; do
       [ -n "$(processes_inside)" ] || break

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the builds and their tests need, from Debian 12's packages.
+# Installs what the builds and their tests need, from the packages of
+# Debian 12 (bookworm) or Debian 13 (trixie): the same names on both.
 #
 #   scripts/install-deps.sh native   the native build and its tests
 #   scripts/install-deps.sh win32    the Windows build and its tests under Wine
@@ -51,9 +52,10 @@ release=(
 )
 
 # scripts/test-hardening.sh: gcc's sanitizers come with g++; libFuzzer and
-# clang's sanitizer runtimes with clang 14, their symbolizer with llvm.
+# clang's sanitizer runtimes with the release's default clang (14 on Debian
+# 12, 19 on 13; the fuzz preset calls clang), their symbolizer with llvm.
 hardening=(
-  clang-14 libclang-rt-14-dev llvm-14 valgrind
+  clang libclang-rt-dev llvm valgrind
 )
 
 case "$what" in

@@ -9,7 +9,10 @@
 #   LimeSifter-<version>-win32.zip  LimeSifter.dll (stripped), guide.html,
 #                                   guide.md with its pictures in images/,
 #                                   LICENSE, README-ja.txt (code page 932,
-#                                   CRLF) and SHA256SUMS of the others;
+#                                   CRLF), BUILDINFO (what built it: the
+#                                   Debian release, the versions of the
+#                                   MinGW-w64 compiler, binutils and runtime)
+#                                   and SHA256SUMS of the others;
 #   LimeSifter.dll.debug            the module's debugging information, which
 #                                   the shipped DLL names (.gnu_debuglink).
 # <version> is project()'s in CMakeLists.txt, the one the module's version
@@ -264,6 +267,32 @@ sign_dll() {
   with_pass run "$3" osslsigncode "${args[@]}" -in "$1" -out "$2"
 }
 
+# The version of Debian package $1, or why there is none.
+package_version() {
+  dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo "(not installed)"
+}
+
+# BUILDINFO of version $1 to file $2: what the package was made of and on
+# what system, so that a user's report can be matched with a compiler.
+write_buildinfo() {
+  local release changes=
+  release=$(. /etc/os-release && echo "$PRETTY_NAME") ||
+    die "no /etc/os-release: the system that builds cannot be recorded"
+  [ -z "$(git -C "$root" status --porcelain --untracked-files=normal)" ] ||
+    changes=" (with changes not committed)"
+  {
+    echo "LimeSifter $1, commit $(git -C "$root" rev-parse HEAD)$changes"
+    echo "built on: $release, Debian $(cat /etc/debian_version)"
+    echo "compiler: $("$mingw-g++-win32" --version | head -n 1)"
+    echo "linker: $("$mingw-ld" --version | head -n 1)"
+    local package
+    for package in g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32-runtime \
+        binutils-mingw-w64-i686 mingw-w64-i686-dev; do
+      echo "package: $package $(package_version "$package")"
+    done
+  } >"$2"
+}
+
 # Builds the package in folder $1: $1/<zip> and $1/LimeSifter.dll.debug.
 # Sets zip_name.
 make_package() {
@@ -321,6 +350,7 @@ make_package() {
   tr -d '\r' <"$src/docs/ja/readme.txt" | iconv -f UTF-8 -t CP932 |
     perl -pe 's/\n?\z/\r\n/' >"$package/README-ja.txt"
   cp "$src/LICENSE" "$package/LICENSE"
+  write_buildinfo "$version" "$package/BUILDINFO"
 
   (cd "$package" && find . -type f | sed 's|^\./||' | LC_ALL=C sort |
     xargs -d '\n' sha256sum) >"$dir/SHA256SUMS"

@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scripts" "$work/bench"
 for script in scripts/demo.sh scripts/test.sh scripts/release.sh \
-  scripts/test-hardening.sh bench/run.sh; do
+  scripts/test-hardening.sh scripts/test-in-chroot.sh bench/run.sh; do
   cp "$source_dir/$script" "$work/$script"
 done
 
@@ -27,7 +27,7 @@ err_empty() { [ ! -s "$work/err" ]; }
 err_says() { grep -qF -- "$1" "$work/err"; }
 
 for script in scripts/demo.sh scripts/test.sh scripts/release.sh \
-  scripts/test-hardening.sh bench/run.sh; do
+  scripts/test-hardening.sh scripts/test-in-chroot.sh bench/run.sh; do
   for option in --help -h; do
     run "$script" "$option"
     check "$script $option exits 0" status_is 0
@@ -35,11 +35,16 @@ for script in scripts/demo.sh scripts/test.sh scripts/release.sh \
     check "$script $option says nothing else" err_empty
   done
 done
-for script in scripts/demo.sh scripts/test.sh; do
+for script in scripts/demo.sh scripts/test.sh scripts/test-in-chroot.sh; do
   run "$script" --bogus
   check "$script --bogus exits 2" status_is 2
   check "$script --bogus gives the usage" err_says "usage: $script"
 done
+# The chroot's script needs its SUITE.
+run scripts/test-in-chroot.sh
+check "scripts/test-in-chroot.sh without SUITE exits 2" status_is 2
+check "scripts/test-in-chroot.sh without SUITE gives the usage" \
+  err_says "usage: scripts/test-in-chroot.sh"
 # Nothing was made beside the copies.
 check "nothing made" [ "$(cd "$work" && find . -newer "$work/bench/run.sh" \
   ! -name out ! -name err ! -name status ! -name . | wc -l)" = 0 ]

@@ -6,6 +6,7 @@
 // the stores hold is either as before or what a finished call leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iostream>

@@ -9,6 +9,7 @@
 #
 # check_package checks that the zip holds exactly the package's files, that
 # README-ja.txt is docs/ja/readme.txt in code page 932 with CRLF, that
+# BUILDINFO names this system's Debian release, compiler and packages, that
 # SHA256SUMS verifies every other file (the DLL as shipped, signed or not),
 # that the guide's pictures are inside both guides, that the DLL is
 # stripped, names its debugging file with that file's checksum, holds no
@@ -50,8 +51,8 @@ check_package() {
   holds_exactly_the_package() {
     local expected
     expected=$({
-      printf '%s\n' LICENSE LimeSifter.dll README-ja.txt SHA256SUMS guide.html \
-        guide.md
+      printf '%s\n' BUILDINFO LICENSE LimeSifter.dll README-ja.txt SHA256SUMS \
+        guide.html guide.md
       pictures | sed 's|^|images/|'
     } | LC_ALL=C sort)
     diff <(echo "$expected") <(unzip -Z1 "$zip" | LC_ALL=C sort)
@@ -79,6 +80,26 @@ check_package() {
       <(unzip -Z1 "$zip" | grep -vx SHA256SUMS | LC_ALL=C sort)
   }
   check "sha256sums-verify-every-other-file" sums_verify_every_other_file
+
+  # BUILDINFO tells this system: its Debian release, the compiler and linker
+  # as they name themselves, the packages' versions as dpkg has them, the
+  # checkout's commit.
+  buildinfo_tells_this_system() {
+    local info=$files/BUILDINFO release package
+    release=$(. /etc/os-release && echo "$PRETTY_NAME") || return 1
+    grep -qxF "built on: $release, Debian $(cat /etc/debian_version)" "$info" &&
+      grep -qxF "compiler: $("$mingw-g++-win32" --version | head -n 1)" "$info" &&
+      grep -qxF "linker: $("$mingw-ld" --version | head -n 1)" "$info" &&
+      grep -qE "^LimeSifter [^ ]+, commit $(git -C "$root" rev-parse HEAD)( |\$)" \
+        "$info" || return 1
+    for package in g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32-runtime \
+        binutils-mingw-w64-i686 mingw-w64-i686-dev; do
+      grep -qxF "package: $package $(dpkg-query -W -f='${Version}' "$package")" \
+        "$info" || { echo "BUILDINFO: no version of $package"; return 1; }
+    done
+    [ "$(wc -l <"$info")" = 8 ]
+  }
+  check "buildinfo-tells-this-system" buildinfo_tells_this_system
 
   # The page carries its pictures and its style sheet: nothing it loads is a
   # file beside it.

@@ -50,7 +50,9 @@ quietly() {
   fi
 }
 # A build folder left by another generator is configured afresh.
-configure() { cmake "$@" || cmake "$@" --fresh; }
+# CI sets LIMESIFTER_WARNINGS_AS_ERRORS=ON: a warning fails its build.
+warnings=(-DLIMESIFTER_WARNINGS_AS_ERRORS="${LIMESIFTER_WARNINGS_AS_ERRORS:-OFF}")
+configure() { cmake "$@" "${warnings[@]}" || cmake "$@" "${warnings[@]}" --fresh; }
 # CTest's lines without its "Start" lines and the dots that pad the names.
 one_line_per_test() {
   sed -u -E -e '/^ +Start +[0-9]+: /d' \

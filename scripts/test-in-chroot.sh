@@ -214,7 +214,8 @@ environment=(
   HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}"
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 )
-for name in CI NO_COLOR CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
+for name in CI NO_COLOR CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL \
+    LIMESIFTER_WARNINGS_AS_ERRORS; do
   [ -z "${!name+set}" ] || environment+=("$name=${!name}")
 done
 in_chroot() {

@@ -32,7 +32,9 @@ fi
 
 log=build/win32-build.log
 mkdir -p build
-if ! { cmake --preset win32 && cmake --build --preset win32; } >"$log" 2>&1; then
+# CI sets LIMESIFTER_WARNINGS_AS_ERRORS=ON: a warning fails the build.
+warnings=-DLIMESIFTER_WARNINGS_AS_ERRORS="${LIMESIFTER_WARNINGS_AS_ERRORS:-OFF}"
+if ! { cmake --preset win32 "$warnings" && cmake --build --preset win32; } >"$log" 2>&1; then
   echo "test-win32: the Windows build failed; its output:" >&2
   cat "$log" >&2
   exit 1

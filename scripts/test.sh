@@ -29,7 +29,9 @@ quietly() {
   fi
 }
 # A build folder left by another generator is configured afresh.
-configure() { cmake "$@" || cmake "$@" --fresh; }
+# CI sets LIMESIFTER_WARNINGS_AS_ERRORS=ON: a warning fails its build.
+warnings=(-DLIMESIFTER_WARNINGS_AS_ERRORS="${LIMESIFTER_WARNINGS_AS_ERRORS:-OFF}")
+configure() { cmake "$@" "${warnings[@]}" || cmake "$@" "${warnings[@]}" --fresh; }
 
 # CTest's lines without its "Start" lines and without the dots that pad every
 # name to the longest one: a line per test, as wide as its name needs.

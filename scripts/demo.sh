@@ -13,17 +13,18 @@
 # terminal (not with NO_COLOR set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+script_name=demo log=build/demo-build.log
+. scripts/lib/common.sh
 
 if [ $# -gt 0 ]; then
   case "$1" in
-    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) print_help "$0"; exit 0 ;;
     *) echo "usage: scripts/demo.sh [-h | --help]" >&2; exit 2 ;;
   esac
 fi
 
 bin=build/native
 demo=build/demo
-log=build/demo-build.log
 
 if [ -t 1 ] && [ -z "${NO_COLOR-}" ]; then
   bold=$'\033[1m' plain=$'\033[0m'
@@ -31,18 +32,6 @@ else
   bold='' plain=''
 fi
 step() { printf '\n%s== %s%s\n' "$bold" "$*" "$plain"; }
-
-# Runs a preparing step with its output in the log; on failure, the log.
-quietly() {
-  if ! "$@" >>"$log" 2>&1; then
-    echo "demo: failed: $*; its output:" >&2
-    cat "$log" >&2
-    exit 1
-  fi
-}
-
-# A build folder left by another generator is configured afresh.
-configure() { cmake "$@" || cmake "$@" --fresh; }
 
 mkdir -p build
 : >"$log"

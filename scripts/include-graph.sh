@@ -12,6 +12,7 @@
 # exits 1, naming the folders on it, when there is one. --tree reads the
 # sources of another tree laid out the same way (default: this checkout).
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 
 tree="$(dirname "$0")/.."
 with_tests=0
@@ -21,7 +22,7 @@ while [ $# -gt 0 ]; do
     --tests) with_tests=1 ;;
     --check) check=1 ;;
     --tree) tree=${2:?--tree needs a folder}; shift ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) print_help "$0"; exit 0 ;;
     *) echo "include-graph: unknown option $1" >&2; exit 2 ;;
   esac
   shift

@@ -9,10 +9,12 @@
 #   scripts/install-deps.sh hardening  sanitizers, valgrind and fuzzing
 #                                    (scripts/test-hardening.sh)
 #   scripts/install-deps.sh [all]    native, win32 and release
+#   scripts/install-deps.sh -h | --help
 #
 # Only what is missing goes to apt-get, so a machine that has everything is
 # done in a moment. Runs as root, or through sudo when there is one.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 
 what=${1:-all}
 
@@ -65,7 +67,8 @@ case "$what" in
   release) wanted=("${release[@]}") ;;
   hardening) wanted=("${native[@]}" "${hardening[@]}") ;;
   all) wanted=("${native[@]}" "${win32[@]}" "${release[@]}") ;;
-  *) echo "usage: $0 [native|win32|bench|release|hardening|all]" >&2; exit 2 ;;
+  -h|--help) print_help "$0"; exit 0 ;;
+  *) echo "usage: scripts/install-deps.sh [native|win32|bench|release|hardening|all] | -h | --help" >&2; exit 2 ;;
 esac
 
 as_root() {

@@ -35,8 +35,9 @@
 #
 # What it needs comes from scripts/install-deps.sh release.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 case "${1-}" in
-  -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) print_help "$0"; exit 0 ;;
 esac
 
 die() { echo "release: $*" >&2; exit 1; }

@@ -22,6 +22,7 @@
 # build/hardening-build.log, shown when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+script_name=hardening . scripts/lib/common.sh
 
 modes=()
 seconds=${LIMESIFTER_FUZZ_SECONDS:-30}
@@ -31,7 +32,7 @@ while [ $# -gt 0 ]; do
     asan|valgrind|fuzz) modes+=("$1") ;;
     --long) seconds=${2:?--long needs SECONDS}; shift ;;
     --build-prefix) prefix=${2:?--build-prefix needs PREFIX}; shift ;;
-    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) print_help "$0"; exit 0 ;;
     *) echo "usage: $0 [asan] [valgrind] [fuzz] [--long SECONDS] [--build-prefix PREFIX] [-h | --help]" >&2
        exit 2 ;;
   esac
@@ -39,25 +40,8 @@ while [ $# -gt 0 ]; do
 done
 [ ${#modes[@]} -gt 0 ] || modes=(asan valgrind fuzz)
 
-log=build/hardening-build.log
 mkdir -p build
 : >"$log"
-quietly() {
-  if ! "$@" >>"$log" 2>&1; then
-    echo "hardening: failed: $*; its output:" >&2
-    cat "$log" >&2
-    return 1
-  fi
-}
-# A build folder left by another generator is configured afresh.
-# CI sets LIMESIFTER_WARNINGS_AS_ERRORS=ON: a warning fails its build.
-warnings=(-DLIMESIFTER_WARNINGS_AS_ERRORS="${LIMESIFTER_WARNINGS_AS_ERRORS:-OFF}")
-configure() { cmake "$@" "${warnings[@]}" || cmake "$@" "${warnings[@]}" --fresh; }
-# CTest's lines without its "Start" lines and the dots that pad the names.
-one_line_per_test() {
-  sed -u -E -e '/^ +Start +[0-9]+: /d' \
-    -e 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: [^ ]+) \.+ */\1  /'
-}
 
 echo "hardening: packages (output in $log)"
 quietly scripts/install-deps.sh hardening || exit 1

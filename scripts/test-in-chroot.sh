@@ -26,11 +26,12 @@
 # debootstrap failed), which CI takes as "skipped"; 2 for a usage error.
 # DEBIAN_MIRROR changes the mirror (http://deb.debian.org/debian).
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 
 usage="usage: scripts/test-in-chroot.sh SUITE [COMMAND...] | -h | --help
   SUITE: bookworm (12) or trixie (13)"
 case "${1-}" in
-  -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) print_help "$0"; exit 0 ;;
   --inside-namespace) inside=true; shift ;;
   '') echo "$usage" >&2; exit 2 ;;
   *) inside=false ;;

@@ -2,6 +2,7 @@
 # Builds the Windows module (win32 preset) and runs its tests under Wine.
 #
 #   scripts/test-win32.sh [CTEST ARGUMENTS...]
+#   scripts/test-win32.sh -h | --help
 #
 # The Wine prefix in build/win32/wine is kept from run to run and made again
 # only when what it depends on changed (scripts/wine-run keeps its stamp);
@@ -14,7 +15,13 @@
 # fails. The dependencies come from scripts/install-deps.sh win32.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+script_name=test-win32 log=build/win32-build.log
+. scripts/lib/common.sh
 export LIMESIFTER_WINE_DIR="$PWD/build/win32/wine"
+
+case "${1-}" in
+  -h|--help) print_help "$0"; exit 0 ;;
+esac
 
 if [ "${1-}" = "--inside-display" ]; then
   # Within the display: the prefix, its server, the tests; the server stops
@@ -23,21 +30,13 @@ if [ "${1-}" = "--inside-display" ]; then
   scripts/wine-run --reset
   scripts/wine-run --start-server
   trap 'scripts/wine-run --stop-server' EXIT
-  # CTest's lines without its "Start" lines and without the dots that pad
-  # every name to the longest one: a line per test, as wide as its name needs.
-  ctest --preset win32 "$@" | sed -u -E -e '/^ +Start +[0-9]+: /d' \
-    -e 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: [^ ]+) \.+ */\1  /'
+  ctest --preset win32 "$@" | one_line_per_test
   exit
 fi
 
-log=build/win32-build.log
 mkdir -p build
-# CI sets LIMESIFTER_WARNINGS_AS_ERRORS=ON: a warning fails the build.
-warnings=-DLIMESIFTER_WARNINGS_AS_ERRORS="${LIMESIFTER_WARNINGS_AS_ERRORS:-OFF}"
-if ! { cmake --preset win32 "$warnings" && cmake --build --preset win32; } >"$log" 2>&1; then
-  echo "test-win32: the Windows build failed; its output:" >&2
-  cat "$log" >&2
-  exit 1
-fi
+: >"$log"
+quietly configure --preset win32
+quietly cmake --build --preset win32
 
 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-display "$@"

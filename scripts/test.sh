@@ -4,43 +4,35 @@
 #
 #   scripts/test.sh [-h | --help]
 #
-# CTest prints one line per test; the last line is the verdict on both
-# suites, with their counts. Installing and building are quiet: their output
+# CTest prints one line per test. Then a line for each test that was skipped,
+# with the reason it gave, and last the verdict on both suites, with their
+# counts: "test: passed: native N of M passed, K skipped; Windows ..." (or
+# "test: FAILED: ...", with the failed ones counted too). Installing and building are quiet: their output
 # goes to build/test-build.log (the Windows build's to build/win32-build.log),
 # shown when a step fails. Exits 0 when both suites passed, else 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+script_name=test . scripts/lib/common.sh
 
 if [ $# -gt 0 ]; then
   case "$1" in
-    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) print_help "$0"; exit 0 ;;
     *) echo "usage: scripts/test.sh [-h | --help]" >&2; exit 2 ;;
   esac
 fi
 
-log=build/test-build.log
 mkdir -p build
 : >"$log"
-quietly() {
-  if ! "$@" >>"$log" 2>&1; then
-    echo "test: failed: $*; its output:" >&2
-    cat "$log" >&2
-    exit 1
-  fi
-}
-# A build folder left by another generator is configured afresh.
-# CI sets LIMESIFTER_WARNINGS_AS_ERRORS=ON: a warning fails its build.
-warnings=(-DLIMESIFTER_WARNINGS_AS_ERRORS="${LIMESIFTER_WARNINGS_AS_ERRORS:-OFF}")
-configure() { cmake "$@" "${warnings[@]}" || cmake "$@" "${warnings[@]}" --fresh; }
 
-# CTest's lines without its "Start" lines and without the dots that pad every
-# name to the longest one: a line per test, as wide as its name needs.
-one_line_per_test() {
-  sed -u -E -e '/^ +Start +[0-9]+: /d' \
-    -e 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: [^ ]+) \.+ */\1  /'
+
+# The names of the tests that CTest's summary in a suite's output lists as
+# skipped.
+skipped_tests() {
+  sed -n -E 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/p' "$1"
 }
 
-# "N of M passed" from CTest's summary in a suite's output, else why not.
+# "N of M passed, K skipped[, F failed]" from CTest's summary in a suite's
+# output, else why not.
 counts() {
   local summary
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1)
@@ -48,10 +40,32 @@ counts() {
     echo "did not run to its end"
     return
   fi
-  local failed total
+  local failed total skipped
   failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-  echo "$((total - failed)) of $total passed"
+  skipped=$(skipped_tests "$1" | wc -l)
+  local line="$((total - failed - skipped)) of $total passed, $skipped skipped"
+  [ "$failed" -eq 0 ] || line+=", $failed failed"
+  echo "$line"
+}
+
+# A line for each skipped test of a suite ($1 its output, $2 CTest's log of
+# the run, $3 its name) with the reason the test gave: the line after
+# GoogleTest's "Skipped", else the last line the test wrote.
+skip_reasons() {
+  local name
+  skipped_tests "$1" | while IFS= read -r name; do
+    reason=$(awk -v test="$name" '
+      $0 ~ /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); inside = ($0 == test); next }
+      !inside { next }
+      /^<end of output>$/ { inside = 0; next }
+      after_skip { print; exit }
+      /: Skipped$/ { after_skip = 1; next }
+      NF { last = $0 }
+      END { if (!after_skip && last != "") print last }
+    ' "$2")
+    echo "test: skipped ($3): $name: ${reason:-no reason given}"
+  done
 }
 
 echo "test: packages, native build (output in $log)"
@@ -70,7 +84,9 @@ echo "test: Windows build and its tests under Wine"
 quietly configure --preset win32
 scripts/test-win32.sh | tee "$win32_out" || win32=$?
 
-verdict="native $(counts "$native_out"), Windows $(counts "$win32_out")"
+verdict="native $(counts "$native_out"); Windows $(counts "$win32_out")"
+skip_reasons "$native_out" build/native/Testing/Temporary/LastTest.log native
+skip_reasons "$win32_out" build/win32/Testing/Temporary/LastTest.log Windows
 if [ "$native" -eq 0 ] && [ "$win32" -eq 0 ]; then
   echo "test: passed: $verdict"
 else

@@ -4,11 +4,17 @@
 # sources include, each with its number of lines, then the total.
 #
 #   scripts/what-ships.sh [WIN32_BUILD_DIR]   (default: build/win32, built)
+#   scripts/what-ships.sh -h | --help
 #
 # docs/architecture.md opens with this list; the Windows test
 # ArchitectureListsWhatShips keeps the two the same.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/common.sh"
+case "${1-}" in
+  -h|--help) print_help "$0"; exit 0 ;;
+  -*) echo "usage: scripts/what-ships.sh [WIN32_BUILD_DIR] | -h | --help" >&2; exit 2 ;;
+esac
 build=${1:-$root/build/win32}
 cd "$build"
 inputs=$(ninja -t inputs LimeSifter.dll)

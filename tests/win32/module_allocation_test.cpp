@@ -286,10 +286,9 @@ TEST_P(ModuleAllocationTest, TwoCopiesLoadedAtOnceEachRunAndGo) {
   }
   ASSERT_TRUE(::CopyFileA(StandInLibraryPath().c_str(),
                           (copies / "xdwapi.dll").c_str(), TRUE));
-  RunFailingFrom(UINT64_MAX, ModulePath());  // the process's own first use
-  ASSERT_FALSE(HasFailure());
-  const Census before = Census::Now();
-  {
+  // Both loaded, each run twice, both freed; a census around the second
+  // time, after what the process makes once for each file it loaded.
+  auto load_run_and_free = [&] {
     LoadedModule first(copies / (names[0] + ".dll"));
     LoadedModule second(copies / (names[1] + ".dll"));
     ASSERT_NE(first.get(), nullptr);
@@ -306,7 +305,11 @@ TEST_P(ModuleAllocationTest, TwoCopiesLoadedAtOnceEachRunAndGo) {
         EXPECT_EQ(g_budget.refused, fail_from != UINT64_MAX);
       }
     }
-  }
+  };
+  load_run_and_free();
+  ASSERT_FALSE(HasFailure());
+  const Census before = Census::Now();
+  load_run_and_free();
   const Census after = Census::Now();
   EXPECT_EQ(after.tls, before.tls) << "TLS slots kept";
   EXPECT_EQ(after.handle, before.handle) << "handles kept";

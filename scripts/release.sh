@@ -326,6 +326,8 @@ make_package() {
   "$mingw-strip" --strip-all -o "$dir/$dll_name" "$build/$dll_name"
   (cd "$dir" && "$mingw-objcopy" --add-gnu-debuglink="$debug_name" \
     "$dll_name")
+  # Even-sized, so that every reader of the checksum agrees on it.
+  python3 "$src/scripts/lib/pe_even_size.py" "$dir/$dll_name"
   # No folder of this build in either, not even as part of a symbol's name.
   local file
   for file in "$dir/$dll_name" "$dir/$debug_name"; do

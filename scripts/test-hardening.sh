@@ -22,7 +22,8 @@
 # build/hardening-build.log, shown when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-script_name=hardening . scripts/lib/common.sh
+script_name=hardening log=build/hardening-build.log
+. scripts/lib/common.sh
 
 modes=()
 seconds=${LIMESIFTER_FUZZ_SECONDS:-30}

@@ -7,12 +7,14 @@
 # CTest prints one line per test. Then a line for each test that was skipped,
 # with the reason it gave, and last the verdict on both suites, with their
 # counts: "test: passed: native N of M passed, K skipped; Windows ..." (or
-# "test: FAILED: ...", with the failed ones counted too). Installing and building are quiet: their output
-# goes to build/test-build.log (the Windows build's to build/win32-build.log),
-# shown when a step fails. Exits 0 when both suites passed, else 1.
+# "test: FAILED: ...", with the failed ones counted too). Installing and
+# building are quiet: their output goes to build/test-build.log (the Windows
+# build's to build/win32-build.log), shown when a step fails. Exits 0 when
+# both suites passed, else 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-script_name=test . scripts/lib/common.sh
+script_name=test log=build/test-build.log
+. scripts/lib/common.sh
 
 if [ $# -gt 0 ]; then
   case "$1" in
@@ -23,7 +25,6 @@ fi
 
 mkdir -p build
 : >"$log"
-
 
 # The names of the tests that CTest's summary in a suite's output lists as
 # skipped.

@@ -12,7 +12,8 @@
 # BUILDINFO names this system's Debian release, compiler and packages, that
 # SHA256SUMS verifies every other file (the DLL as shipped, signed or not),
 # that the guide's pictures are inside both guides, that the DLL is
-# stripped, names its debugging file with that file's checksum, holds no
+# stripped, even-sized with a checksum osslsigncode agrees with, names its
+# debugging file with that file's checksum, holds no
 # folder of the build machine and no copy of the dialog's template, and is
 # within the size bound (its signature, if any, included).
 
@@ -149,6 +150,15 @@ check_package() {
   }
   check "debuglink-names-the-debugging-file" debuglink_names_the_debugging_file
 
+  # An odd-sized image has readers of its checksum disagree: osslsigncode
+  # adds the size rounded down to even, the linker and Windows do not.
+  check "dll-is-even-sized" test $(($(stat -c %s "$dll") % 2)) = 0
+  checksum_agrees() {
+    local said
+    said=$(osslsigncode verify -in "$dll" 2>&1 | grep -i 'checksum')
+    grep -q 'PE checksum' <<<"$said" && ! grep -qi 'invalid' <<<"$said"
+  }
+  check "dll-pe-checksum-agrees" checksum_agrees
   check "dll-within-the-size-bound" test "$(stat -c %s "$dll")" -le "$size_bound"
   echo "     LimeSifter.dll: $(stat -c %s "$dll") bytes (bound $size_bound)"
 

@@ -1,10 +1,14 @@
 // textlint's configuration for the Japanese user guide (docs/ja/guide.md)
 // and the release package's readme (docs/ja/readme.txt). The test
-// DocsJapaneseTextlint (tests/docs/textlint_test.sh) runs it; by hand, from
-// the checkout, after `npm ci` in this folder:
+// DocsJapaneseTextlint (tests/docs/textlint_test.sh) runs it through
+// lint.js beside it; by hand, from the checkout, after `npm ci` in this
+// folder (node_modules/ is ignored by git):
 //
-//   docs/ja/lint/node_modules/.bin/textlint --config docs/ja/lint/.textlintrc.js \
-//       docs/ja/guide.md docs/ja/readme.txt
+//   node docs/ja/lint/lint.js docs/ja/guide.md docs/ja/readme.txt
+//
+// or, with the test's install, NODE_PATH=build/native/tests/docs/textlint/node_modules
+// before it. (textlint's own command line takes this file too, with
+// --config, but hands readme.txt to its built-in text plugin: see lint.js.)
 //
 // The rules are textlint-rule-preset-ja-technical-writing's, every one of
 // them on; where this guide's style differs from the preset's, the rule is

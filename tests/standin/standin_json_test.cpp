@@ -55,6 +55,10 @@ TEST(StandinJsonReadingTest, AcceptsWhatNlohmannJsonAccepts) {
       "\"\xF4\x8F\xBF\xBF\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"",
       "\"\xFF\"", "\"\xC3\"", "\"\xE3\x81\"", "\"\x80\"", "\"unterminated",
       "\"an eight-byte run, then \xC3\xA9 past it\"",
+      // Control characters from 0x1A within a run of sixteen bytes and
+      // more, which RapidJSON 1.1.0's SSE2 steps let through.
+      "\"sixteen bytes and more \x1A of text\"", "[\"sixteen bytes and more \x1F\"]",
+      "{\"sixteen bytes and more \x1C\": 1}", "\"\x1E sixteen bytes and more of text\"",
       // Words, containers, blanks, what follows.
       "true", "false", "null", "tru", "nul", "True", "true false", "  [ ]  ",
       "{}", "[[]]", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}",

@@ -564,6 +564,26 @@ TEST_F(StandinLibraryTest, MembersItReadsMustBeNamedOnceOthersAreKeptAsWritten) 
             "          \"note\": \"b\"\n        }\n      ]\n    }\n  ]\n}\n");
 }
 
+// A control character in a string is no JSON, however long the string
+// around it (RapidJSON 1.1.0's SSE2 steps took 0x1A to 0x1F in long runs).
+TEST_F(StandinLibraryTest, ControlCharactersInStringsAreNoDocument) {
+  const std::string target = Put("target.xdw", DocumentText(SmallPages()));
+  DwDocument editor = Open(target);
+  for (char control : {'\x01', '\x1A', '\x1F'}) {
+    SCOPED_TRACE(static_cast<int>(control));
+    const std::string text =
+        R"({"standin-document": 1, "pages": [{"content": "a page whose text runs )"
+        R"(on for more than sixteen bytes )" +
+        std::string(1, control) + R"( and on", "annotations": []}]})";
+    const std::string path = Put("control.xdw", text);
+    DwDocument refused = 0;
+    EXPECT_EQ(TryOpen(path, kOpenForReading, &refused), kDwBadFormat);
+    EXPECT_EQ(library_.DwInsertDocument(editor, 1, path.c_str(), nullptr),
+              kDwBadFormat);
+  }
+  EXPECT_EQ(PageCount(editor), 3);
+}
+
 TEST_F(StandinLibraryTest, ByteOrderMarkIsPassedOverAndNotWrittenBack) {
   const std::string text =
       "\xEF\xBB\xBF{\"standin-document\": 1, \"pages\": [{\"annotations\": []}]}";

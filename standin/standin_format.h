@@ -13,9 +13,12 @@ constexpr const char* kTypeMember = "type";
 constexpr const char* kAttributesMember = "attributes";
 constexpr const char* kChildrenMember = "children";
 
+// Brackets ('[' and '{') nested deeper than this anywhere make a text no
+// document. The outermost object counts as 1.
+constexpr int kMaxJsonDepth = 512;
+
 // Deeper nesting of annotations than this (a page's own annotations being
-// the first level) is not a document. Brackets have a limit of their own,
-// kMaxJsonDepth (standin_json_scan.h).
+// the first level) is not a document, whatever the brackets.
 constexpr int kMaxAnnotationDepth = 64;
 
 }  // namespace limesifter::standin

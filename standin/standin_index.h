@@ -78,11 +78,17 @@ struct IndexedDocument {
   std::string_view TextOf(const PageEntry& page) const { return *texts[page.text]; }
 };
 
+// How the document keeps the text it was read from: as it was, or without
+// blanks between its tokens (CompactJson), for a text that stays as long as
+// another document it goes into.
+enum class KeptText { kAsRead, kCompact };
+
 // nullopt when `text` is not a stand-in document; then `reason` (when given)
 // says why. Nothing nested deeper than kMaxJsonDepth brackets is followed,
 // and nothing recurses.
-std::optional<IndexedDocument> ReadIndexedDocument(std::string text,
-                                                   std::string* reason = nullptr);
+std::optional<IndexedDocument> ReadIndexedDocument(
+    std::string text, std::string* reason = nullptr,
+    KeptText kept = KeptText::kAsRead);
 
 // The attribute's value when it is an integer from -2^31 to 2^32-1 (negative
 // ones as their 32-bit pattern); nullopt when it is missing, of another kind

@@ -40,21 +40,22 @@ struct Frame {
   AnnotationList* list = nullptr;
 };
 
-class Reader {
+class Reader final : public json::Events {
  public:
   // `text` becomes the document's first text once it is read.
-  Reader(IndexedDocument& document, std::string& text)
+  Reader(IndexedDocument& document, std::string& text, KeptText kept)
       : document_(document),
         text_(text),
+        kept_(kept),
         pending_(kMaxAnnotationDepth + 1) {}
 
   bool Read();
   const std::string& reason() const { return reason_; }
 
-  bool Open(bool object, std::size_t at);
-  bool Close(bool object, std::size_t end);
-  bool Name(std::string_view name, std::size_t end);
-  bool Value(Scalar kind, std::string_view value, std::size_t end);
+  bool Open(bool object, std::size_t at) override;
+  bool Close(bool object, std::size_t end) override;
+  bool Name(std::string_view name, std::size_t end) override;
+  bool Value(Scalar kind, std::string_view value, std::size_t end) override;
 
  private:
   // Where the reader is, for reasons: pages[2].annotations[0].children[1].
@@ -70,7 +71,8 @@ class Reader {
   }
 
   IndexedDocument& document_;
-  std::string& text_;  // read in place, and as it was afterwards
+  std::string& text_;
+  KeptText kept_;
   std::string reason_;
   std::vector<Frame> frames_;
   Next next_ = Next::kDocument;
@@ -344,12 +346,20 @@ bool Reader::Read() {
     return Fail("larger than 4 GiB");
   }
   // A byte order mark is passed over, as JSON readers do.
-  const std::size_t start = text_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  std::size_t start = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   std::size_t first = start;
-  while (first < text_.size() && IsBlank(text_[first])) ++first;
+  while (first < text_.size() && json::IsBlank(text_[first])) ++first;
   if (first == text_.size()) return Fail("the file is empty");
   std::string error;
-  if (json::ReadInPlace(text_, start, 0, *this, &error)) return true;
+  if (kept_ == KeptText::kCompact) {
+    std::optional<std::string> compact =
+        CompactJson(std::string_view(text_).substr(start), &error);
+    if (!compact) return Fail(error.empty() ? "not a document" : error);
+    text_ = std::move(*compact);
+    text_.shrink_to_fit();
+    start = 0;
+  }
+  if (json::Read(text_, start, 0, *this, &error)) return true;
   // The events stopped it with a reason of their own, or the text did.
   return Fail(error.empty() ? "not a document" : error);
 }
@@ -357,9 +367,10 @@ bool Reader::Read() {
 }  // namespace
 
 std::optional<IndexedDocument> ReadIndexedDocument(std::string text,
-                                                   std::string* reason) {
+                                                   std::string* reason,
+                                                   KeptText kept) {
   IndexedDocument document;
-  Reader reader(document, text);
+  Reader reader(document, text, kept);
   if (!reader.Read()) {
     if (reason) *reason = reader.reason();
     return std::nullopt;

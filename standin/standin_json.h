@@ -9,23 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "standin/standin_format.h"  // kMaxJsonDepth
+
 namespace limesifter::standin {
-
-// Brackets ('[' and '{') nested deeper than this anywhere make a text no
-// document. The outermost object counts as 1.
-constexpr int kMaxJsonDepth = 512;
-
-inline bool IsBlank(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
 
 // Whether `text` is one JSON value, `depth` brackets being open around it;
 // when not, `why` (when given) says why and where.
 bool IsJson(std::string_view text, int depth = 0, std::string* why = nullptr);
-
-// Whether a number token's value fits a double: one beyond it is refused, as
-// readers that hold numbers as doubles refuse it; one too small is 0.
-bool WithinDouble(std::string_view number);
 
 // The value of a number token without fraction or exponent that fits 64
 // bits; nullopt for any other text.
@@ -37,9 +27,17 @@ std::optional<std::int64_t> IntegerWithin(std::string_view number,
 // The characters of a JSON string token, escapes decoded; nullopt when the
 // text is not one string.
 std::optional<std::string> JsonString(std::string_view json);
-// A string as a JSON string token: '"', '\' and control characters escaped
-// (\n, \u001f), everything else as it is.
+// A UTF-8 string as a JSON string token, as RapidJSON's Writer writes it:
+// '"', '\' and control characters escaped (\n, \u001F), everything else as
+// it is.
 std::string QuotedJson(std::string_view utf8);
+
+// `text`'s one JSON value without blanks between its tokens, as RapidJSON's
+// Writer writes it: numbers as they were, strings decoded and quoted again
+// (QuotedJson). nullopt when `text` is not one JSON value as IsJson takes
+// it; `why` (when given) then says why and where.
+std::optional<std::string> CompactJson(std::string_view text,
+                                       std::string* why = nullptr);
 
 // Receives the members of an object in their order: the name decoded, the
 // value's text as it stands in the object.
@@ -52,11 +50,5 @@ class MemberVisitor {
 // read already. Asks for no memory unless a name or a scalar in it is
 // longer than a few KiB.
 void VisitMembers(std::string_view object, MemberVisitor& visitor);
-
-// The text without the blanks between its tokens (strings are kept as they
-// are); one blank stays between two tokens that would run together (`1 2`,
-// `true false`), so that what was JSON stays the same JSON and what was not
-// stays no JSON.
-void RemoveBlanks(std::string* text);
 
 }  // namespace limesifter::standin

@@ -1,7 +1,5 @@
 #include "standin/standin_json_print.h"
 
-#include <cstring>
-
 namespace limesifter::standin {
 namespace {
 
@@ -15,20 +13,8 @@ bool EndsToken(char c) {
 // Just past the closing quote of the string token that starts at `begin`.
 std::size_t StringEnd(std::string_view text, std::size_t begin) {
   std::size_t at = begin + 1;
-  for (;;) {
-    const void* found =
-        std::memchr(text.data() + at, '"', text.size() - at);
-    if (!found) return text.size();  // not valid JSON: take the rest
-    std::size_t quote =
-        static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    std::size_t backslashes = 0;
-    while (quote - backslashes > begin + 1 &&
-           text[quote - backslashes - 1] == '\\') {
-      ++backslashes;
-    }
-    if (backslashes % 2 == 0) return quote + 1;
-    at = quote + 1;
-  }
+  while (at < text.size() && text[at] != '"') at += text[at] == '\\' ? 2 : 1;
+  return at < text.size() ? at + 1 : text.size();  // not valid JSON: the rest
 }
 
 }  // namespace
@@ -110,16 +96,8 @@ void JsonPrinter::BeforeValue() {
 }
 
 void JsonPrinter::NewLine() {
-  static constexpr char kBlanks[] =
-      "                                                                ";
-  constexpr std::size_t kRun = sizeof kBlanks - 1;
   Put('\n');
-  std::size_t indent = depth_ > 0 ? static_cast<std::size_t>(depth_) * 2 : 0;
-  while (indent > 0) {
-    std::size_t n = indent < kRun ? indent : kRun;
-    buffer_.append(kBlanks, n);
-    indent -= n;
-  }
+  if (depth_ > 0) buffer_.append(static_cast<std::size_t>(depth_) * 2, ' ');
 }
 
 void JsonPrinter::Put(char c) {

@@ -12,7 +12,6 @@
 #include "standin/standin_call_lock.h"
 #include "standin/standin_handles.h"
 #include "standin/standin_index.h"
-#include "standin/standin_json.h"
 
 namespace limesifter::standin {
 namespace {
@@ -65,11 +64,9 @@ struct StandinDocumentLibrary::State {
     DwResult read =
         files.Read(path, &bytes, use == Use::kEditing ? held : nullptr);
     if (DwFailed(read)) return read;
-    if (use == Use::kInsertion) {
-      RemoveBlanks(&bytes);
-      bytes.shrink_to_fit();
-    }
-    std::optional<IndexedDocument> indexed = ReadIndexedDocument(std::move(bytes));
+    std::optional<IndexedDocument> indexed = ReadIndexedDocument(
+        std::move(bytes), nullptr,
+        use == Use::kInsertion ? KeptText::kCompact : KeptText::kAsRead);
     if (!indexed) return kDwBadFormat;
     *out = std::move(*indexed);
     return 0;

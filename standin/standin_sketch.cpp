@@ -76,6 +76,30 @@ void AppendPage(const SketchPage& page, std::string& out) {
   out += '}';
 }
 
+// The text of a value read already without the blanks between its tokens,
+// every token as written (RapidJSON's Writer would quote strings again).
+std::string WithoutBlanks(std::string_view json) {
+  std::string out;
+  bool in_string = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (in_string) {
+      out += c;
+      if (c == '\\' && i + 1 < json.size()) {
+        out += json[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+      out += c;
+    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The members of an object's text, but for those named in `skip`; the first
 // member named `first` (when given) goes to `*found` instead.
 class Collect final : public MemberVisitor {
@@ -89,8 +113,7 @@ class Collect final : public MemberVisitor {
     for (std::string_view skipped : skip_) {
       if (name == skipped) return;
     }
-    std::string text(value);
-    RemoveBlanks(&text);
+    std::string text = WithoutBlanks(value);
     if (found_ && !*found_ && name == first_) {
       *found_ = SketchValue::Json(std::move(text));
       return;

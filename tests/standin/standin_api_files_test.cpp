@@ -95,6 +95,22 @@ TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
   EXPECT_EQ(PageCount(editor), 3) << "failed insertions add nothing";
 }
 
+// A file of 4 GiB or more is no document (the index's offsets are 32 bits).
+// The library looks at the size before it reads: the sparse file costs
+// neither disk nor memory.
+TEST_F(StandinApiTest, AFileOf4GiBIsNoDocument) {
+  const std::string path = dir_.File("huge.xdw");
+  ASSERT_TRUE(WriteWholeFile(path, "{"));
+  ASSERT_EQ(::truncate(path.c_str(), 0xFFFFFFFFLL), 0);
+  DwDocument editor = Open(WriteSample("target.xdw"), kOpenForEditing);
+  DwDocument document = 0;
+  EXPECT_EQ(TryOpen(path, kOpenForReading, &document), kDwBadFormat);
+  EXPECT_EQ(TryOpen(path, kOpenForEditing, &document), kDwBadFormat);
+  EXPECT_EQ(api_.DwInsertDocument(editor, 1, path.c_str(), nullptr),
+            kDwBadFormat);
+  EXPECT_EQ(PageCount(editor), 3);
+}
+
 TEST_F(StandinApiTest, AnnotationsNestedTooDeeplyAreRefused) {
   auto nested = [](int depth) {
     SketchAnnotation annotation = LimeNote();

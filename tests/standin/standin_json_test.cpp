@@ -55,6 +55,10 @@ TEST(StandinJsonReadingTest, AcceptsWhatNlohmannJsonAccepts) {
       "\"\xF4\x8F\xBF\xBF\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"",
       "\"\xFF\"", "\"\xC3\"", "\"\xE3\x81\"", "\"\x80\"", "\"unterminated",
       "\"an eight-byte run, then \xC3\xA9 past it\"",
+      // Control characters from 0x1A within a run of sixteen bytes and
+      // more, which RapidJSON 1.1.0's SSE2 steps let through.
+      "\"sixteen bytes and more \x1A of text\"", "[\"sixteen bytes and more \x1F\"]",
+      "{\"sixteen bytes and more \x1C\": 1}", "\"\x1E sixteen bytes and more of text\"",
       // Words, containers, blanks, what follows.
       "true", "false", "null", "tru", "nul", "True", "true false", "  [ ]  ",
       "{}", "[[]]", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}",
@@ -194,13 +198,18 @@ TEST(StandinJsonReadingTest, DecodesStringsAndIntegers) {
 
 TEST(StandinJsonReadingTest, QuotesStringsAsJsonWritesThem) {
   const std::string texts[] = {"", "plain", "quote \" and \\", "\b\f\n\r\t",
-                               std::string("\0\x1F\x7F", 3),
                                "\xE6\x97\xA5\xE6\x9C\xAC"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));
     EXPECT_EQ(QuotedJson(text), Json(text).dump());
     EXPECT_EQ(JsonString(QuotedJson(text)), text);
   }
+  // Other control characters as \u00XX, in RapidJSON's upper-case hex
+  // (nlohmann_json and jq write lower case); DEL as it is.
+  const std::string controls("\0\x1F\x7F", 3);
+  EXPECT_EQ(QuotedJson(controls), "\"\\u0000\\u001F\x7F\"");
+  EXPECT_EQ(Json::parse(QuotedJson(controls)), Json(controls));
+  EXPECT_EQ(JsonString(QuotedJson(controls)), controls);
 }
 
 TEST(StandinJsonPrinterTest, LaysTextOutAsDumpWithTwoBlanks) {
@@ -253,31 +262,48 @@ TEST(StandinJsonPrinterTest, LongTextIsHandedOnWhole) {
   EXPECT_EQ(Printed(text), Json::parse(text).dump(2) + "\n");
 }
 
-TEST(StandinJsonTest, RemovingBlanksKeepsWhatIsJsonAndWhatIsNot) {
-  std::string text = " { \"a b\" : [ 1 , \"x \\\" y\" , \"\\\\\" ] ,\n\t\"c\":true } ";
-  Json before = Json::parse(text);
-  RemoveBlanks(&text);
-  EXPECT_EQ(text, "{\"a b\":[1,\"x \\\" y\",\"\\\\\"],\"c\":true}");
-  EXPECT_EQ(Json::parse(text), before);
+TEST(StandinJsonTest, CompactingKeepsWhatIsJsonAndRefusesWhatIsNot) {
+  const std::string text =
+      " { \"a b\" : [ 1 , \"x \\\" y\" , \"\\\\\" ] ,\n\t\"c\":true } ";
+  std::optional<std::string> compact = CompactJson(text);
+  ASSERT_TRUE(compact.has_value());
+  EXPECT_EQ(*compact, "{\"a b\":[1,\"x \\\" y\",\"\\\\\"],\"c\":true}");
+  EXPECT_EQ(Json::parse(*compact), Json::parse(text));
 
-  // A string that never closes keeps its blanks to the end.
-  std::string open = "[ \"a \\\" b  ";
-  RemoveBlanks(&open);
-  EXPECT_EQ(open, "[\"a \\\" b  ");
+  // Numbers stay as written; strings are quoted again as the Writer quotes
+  // them.
+  EXPECT_EQ(CompactJson(R"([1.50, -0, 1E2, "\u00e9\/", "\u0000", null, false])"),
+            "[1.50,-0,1E2,\"\xC3\xA9/\",\"\\u0000\",null,false]");
 
-  // Tokens that blanks alone keep apart stay apart.
+  // A string that never closes is no JSON.
+  std::string why;
+  EXPECT_EQ(CompactJson("[ \"a \\\" b  ", &why), std::nullopt);
+  EXPECT_FALSE(why.empty());
+
+  // Tokens that blanks alone keep apart stay apart: what was no JSON is
+  // refused.
   const std::string texts[] = {"[1 2]", "[true false]", "[- 1]", "[1 .5]",
                                "[tru e]", "[1e 5]", "[ 1, 2 ]", "[\"a\" \"b\"]",
                                "{\"a\" :1 }", "[null\tnull]", "12 "};
-  for (std::string case_text : texts) {
+  for (const std::string& case_text : texts) {
     SCOPED_TRACE(case_text);
-    bool was_json = Json::accept(case_text);
-    std::string original = case_text;
-    RemoveBlanks(&case_text);
-    EXPECT_EQ(Json::accept(case_text), was_json) << case_text;
-    if (was_json) {
-      EXPECT_EQ(Json::parse(case_text), Json::parse(original));
+    std::optional<std::string> compacted = CompactJson(case_text);
+    EXPECT_EQ(compacted.has_value(), Json::accept(case_text));
+    if (compacted) {
+      EXPECT_EQ(Json::parse(*compacted), Json::parse(case_text));
     }
+  }
+
+  // What the reader refuses, compacting refuses.
+  const std::string refused[] = {
+      std::string(static_cast<std::size_t>(kMaxJsonDepth) + 1, '[') +
+          std::string(static_cast<std::size_t>(kMaxJsonDepth) + 1, ']'),
+      "[\"\\uDC00\"]", "[1e400]", "[1] x", std::string("[1]\0", 4),
+      "[\"\xC0\x80\"]", "[\"\xED\xA0\x80\"]"};
+  for (const std::string& case_text : refused) {
+    SCOPED_TRACE(testing::PrintToString(case_text));
+    EXPECT_FALSE(IsJson(case_text));
+    EXPECT_EQ(CompactJson(case_text), std::nullopt);
   }
 }
 

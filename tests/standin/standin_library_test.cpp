@@ -490,6 +490,37 @@ TEST_F(StandinLibraryTest, FilesAreDumpWithTwoBlanksEveryMemberWhereItWas) {
   EXPECT_EQ(files_.Get(path), Dumped(expected));
 }
 
+// A document's own text is written with its tokens as they were; an
+// inserted document's text is kept as RapidJSON's Writer writes it: its
+// numbers as they were, its strings quoted again.
+TEST_F(StandinLibraryTest, InsertedPagesKeepTheirNumbersAndAreQuotedAgain) {
+  const std::string text =
+      R"({"standin-document": 1, "pages": [{"content": [1.50, 1E2, "\u00e9\/"],)"
+      R"( "annotations": [{"type": 1, "attributes": {"%T\u0061g": "\u0001"}}]}]})";
+  const std::string path = Put("tokens.xdw", text);
+  DwDocument document = Open(path);
+  ASSERT_EQ(library_.DwInsertDocument(document, 2, path.c_str(), nullptr), kOk);
+  ASSERT_EQ(library_.DwSaveDocument(document, nullptr), kOk);
+  const std::string page =
+      "{\n      \"content\": [\n        1.50,\n        1E2,\n        %s\n"
+      "      ],\n      \"annotations\": [\n        {\n          \"type\": 1,\n"
+      "          \"attributes\": {\n            %s: %s\n          }\n"
+      "        }\n      ]\n    }";
+  auto with = [&](const char* string, const char* name, const char* value) {
+    std::string filled = page;
+    filled.replace(filled.find("%s"), 2, string);
+    filled.replace(filled.find("%s"), 2, name);
+    filled.replace(filled.find("%s"), 2, value);
+    return filled;
+  };
+  EXPECT_EQ(files_.Get(path),
+            "{\n  \"standin-document\": 1,\n  \"pages\": [\n    " +
+                with(R"("\u00e9\/")", R"("%T\u0061g")", R"("\u0001")") + ",\n    " +
+                with("\"\xC3\xA9/\"", R"("%Tag")", R"("\u0001")") + "\n  ]\n}\n");
+  const Json saved = Json::parse(files_.Get(path).value_or(""));
+  EXPECT_EQ(saved["pages"][0], saved["pages"][1]);
+}
+
 TEST_F(StandinLibraryTest, MembersItReadsMustBeNamedOnceOthersAreKeptAsWritten) {
   auto page_with = [](const std::string& annotation) {
     return R"({"standin-document": 1, "pages": [{"annotations": [)" + annotation +
@@ -531,6 +562,26 @@ TEST_F(StandinLibraryTest, MembersItReadsMustBeNamedOnceOthersAreKeptAsWritten) 
             "          \"note\": \"a\",\n          \"attributes\": {\n"
             "            \"%N\": 1,\n            \"%N\": 2\n          },\n"
             "          \"note\": \"b\"\n        }\n      ]\n    }\n  ]\n}\n");
+}
+
+// A control character in a string is no JSON, however long the string
+// around it (RapidJSON 1.1.0's SSE2 steps took 0x1A to 0x1F in long runs).
+TEST_F(StandinLibraryTest, ControlCharactersInStringsAreNoDocument) {
+  const std::string target = Put("target.xdw", DocumentText(SmallPages()));
+  DwDocument editor = Open(target);
+  for (char control : {'\x01', '\x1A', '\x1F'}) {
+    SCOPED_TRACE(static_cast<int>(control));
+    const std::string text =
+        R"({"standin-document": 1, "pages": [{"content": "a page whose text runs )"
+        R"(on for more than sixteen bytes )" +
+        std::string(1, control) + R"( and on", "annotations": []}]})";
+    const std::string path = Put("control.xdw", text);
+    DwDocument refused = 0;
+    EXPECT_EQ(TryOpen(path, kOpenForReading, &refused), kDwBadFormat);
+    EXPECT_EQ(library_.DwInsertDocument(editor, 1, path.c_str(), nullptr),
+              kDwBadFormat);
+  }
+  EXPECT_EQ(PageCount(editor), 3);
 }
 
 TEST_F(StandinLibraryTest, ByteOrderMarkIsPassedOverAndNotWrittenBack) {

@@ -21,6 +21,13 @@ std::string PathArgument(const char* path) {
   return path ? "path=" + Quote(DisplayPath(path)) : "path=null";
 }
 
+// 0x80070057 and so on.
+std::string FormatResult(DwResult result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
+  return text;
+}
+
 }  // namespace
 
 std::string CallRecord::Line() const {
@@ -321,12 +328,6 @@ DwResult InstrumentedDocumentLibrary::DwInsertDocument(DwDocument document,
         return before < 0 || after < 0 ? std::string()
                                        : Number("inserted", after - before);
       });
-}
-
-std::string FormatResult(DwResult result) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
-  return text;
 }
 
 std::string Quote(const std::string& utf8) {

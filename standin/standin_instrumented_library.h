@@ -114,8 +114,6 @@ class InstrumentedDocumentLibrary final : public DocumentLibrary {
   std::map<DwDocument, std::string> open_;
 };
 
-// 0x80070057 and so on.
-std::string FormatResult(DwResult result);
 // A quoted string for a trace line: " and \ escaped, control bytes as \xNN.
 std::string Quote(const std::string& utf8);
 

@@ -42,7 +42,10 @@ const HostDescription& ThisHost() {
   static const HostDescription host{
       "LimeSifter.so",
       "with dlopen and finds its exports by their plain names",
-      "UTF-8 arguments reach the plug-in in code page 932",
+      "UTF-8 arguments reach the plug-in in code page 932, in a form that "
+      "converts back to the same text (iconv gives U+301C, the wave dash, "
+      "the code of U+FF5E, so that a name would come back naming another "
+      "file)",
       "on standard error, one line \"LimeSifter: <text>\" each; a failure "
       "met while the plug-in works on one of the documents of a run has that "
       "document's name, as given, and \": \" before it",

@@ -208,6 +208,31 @@ TEST_F(HostEndToEndTest, ArgumentsWithoutACodePage932FormAreRefused) {
   EXPECT_FALSE(fs::exists(Doc("marked-抽出.xdw")));
 }
 
+// iconv gives each of the first characters the code of the second, which is
+// what that code converts back to: the plug-in would open the look-alike's
+// file. The name is refused, and the look-alike beside it is left alone.
+TEST_F(HostEndToEndTest, ANameThatWouldComeBackAsALookAlikeIsRefused) {
+  const std::pair<std::string, std::string> look_alikes[] = {
+      {"\u301C", "\uFF5E"}, {"\u2212", "\uFF0D"}, {"\u2014", "\u2015"},
+      {"\u2016", "\u2225"}, {"\u00AC", "\uFFE2"}, {"\u00A2", "\uFFE0"},
+      {"\u00A3", "\uFFE1"}, {"\u00A5", "\\"},    {"\u203E", "~"}};
+  fs::create_directories(root_ + "/alike");
+  for (const auto& [given, existing] : look_alikes) {
+    SCOPED_TRACE(given);
+    const std::string selected = root_ + "/alike/a" + given + "b.xdw";
+    const std::string other = root_ + "/alike/a" + existing + "b.xdw";
+    fs::copy_file(Doc("marked.xdw"), other);
+    HostResult run = Host({"run", selected});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.ErrLines(),
+              (std::vector<std::string>{"limesifter: path '" + selected +
+                                        "' has no code page 932 form"}));
+    EXPECT_FALSE(fs::exists(root_ + "/alike/a" + existing + "b-抽出.xdw"));
+    fs::remove(other);
+  }
+  EXPECT_TRUE(fs::is_empty(root_ + "/alike"));
+}
+
 TEST_F(HostEndToEndTest, UsageErrorsExitWithTwoAndOneLineSayingWhatIsWrong) {
   struct Case {
     std::vector<std::string> args;

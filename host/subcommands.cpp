@@ -80,7 +80,8 @@ const std::vector<Subcommand>& Subcommands() {
        "The dialog is shown {dialog}\n\n"
        "With --show or --set there is no dialog, and no terminal is needed: "
        "--show prints the option, on (the markers are removed), off (kept) "
-       "or none (no profile yet: kept); --set stores it in the command's "
+       "or none (no profile yet, or no store at all: kept), and makes "
+       "nothing; --set stores it in the command's "
        "profile, in the same place the dialog does, keeping the profile's "
        "other bits.",
        {{{"--command", "NAME"},
@@ -101,7 +102,8 @@ const std::vector<Subcommand>& Subcommands() {
        {},
        "0 made; 1 all ten names are taken, or the plug-in cannot be loaded; "
        "2 usage error; 3 the profile store cannot be read or written, or "
-       "another process holds it locked."},
+       "another process holds it locked (the line says why, as the system "
+       "does)."},
 
       {"release", ReleaseClone, "[--] NAME",
        "drop a command: delete its profile",

@@ -30,6 +30,13 @@ std::unique_ptr<Registry> OpenProfileStore(std::string* where) {
       path, posix::SqliteRegistry::DefaultBusyTimeoutMs());
 }
 
+std::string WhyProfileStoreFailed(Registry& store, bool try_change) {
+  auto& sqlite = static_cast<posix::SqliteRegistry&>(store);
+  std::string why = sqlite.LastFailure();
+  if (why.empty() && try_change) why = sqlite.TryChange();
+  return why;
+}
+
 // The dialog draws on the terminal of standard input and output.
 bool DialogCanBeShown(std::string* why) {
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return true;

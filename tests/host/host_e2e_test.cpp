@@ -69,9 +69,30 @@ class HostEndToEndTest : public ::testing::Test {
 
   std::string Doc(const std::string& name) const { return docs_ + "/" + name; }
 
+  // The host as a plain user, whom a read-only folder refuses: the tests'
+  // own user, or nobody when they run as root (from a copy of the host that
+  // nobody can reach, in a scratch folder it may enter). nullopt when root
+  // has no nobody to become.
+  std::optional<HostResult> AsPlainUser(
+      const std::vector<std::string>& args,
+      const std::map<std::string, std::string>& extra) {
+    if (geteuid() != 0) return Host(args, extra);
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return std::nullopt;
+    if (!staged_) staged_ = std::make_unique<StagedHost>();
+    if (!staged_->ok()) return std::nullopt;
+    chmod(root_.c_str(), 0755);
+    auto env = WithEnv(extra);
+    env["LIMESIFTER_PLUGIN"] = staged_->Module();
+    env.erase("LIMESIFTER_STANDIN_TRACE");
+    return RunHost(args, env, root_, RunAs{nobody->pw_uid, nobody->pw_gid},
+                   staged_->Program());
+  }
+
   ScratchFolder scratch_{"limesifter-e2e", "/tmp"};
   std::string root_, docs_, tmp_;
   std::map<std::string, std::string> env_;
+  std::unique_ptr<StagedHost> staged_;
 };
 
 TEST_F(HostEndToEndTest, RunsOverTheSamplesAndReportsEachFailure) {
@@ -676,9 +697,66 @@ TEST_F(HostEndToEndTest, OptionsShowAndSetWithoutTheDialog) {
     EXPECT_EQ(r.ErrLines(),
               (std::vector<std::string>{
                   "limesifter: the profile store cannot be read or written, or "
-                  "another process holds it locked: " + unusable}))
+                  "another process holds it locked: " + unusable +
+                  ": unable to open database file (Not a directory)"}))
         << args.back();
   }
+}
+
+// Looking at the options writes nothing: where there is no store, every
+// command's option is unset, as before its first profile, and there is
+// still no store afterwards; in a folder that does not exist yet, or one
+// the user may not write into.
+TEST_F(HostEndToEndTest, LookingAtTheOptionsMakesNoStore) {
+  fs::create_directories(root_ + "/empty");
+  fs::create_directories(root_ + "/read-only");
+  chmod((root_ + "/read-only").c_str(), 0555);
+  const std::string unset_listing = "option: none\n";
+  struct Case {
+    std::string what;
+    std::string store;
+    std::string made;  // what must still not be there afterwards
+    bool plain_user;
+  };
+  const Case cases[] = {
+      {"an empty folder", root_ + "/empty/registry.sqlite3",
+       root_ + "/empty/registry.sqlite3", false},
+      {"folders not made yet", root_ + "/config/LimeSifter/registry.sqlite3",
+       root_ + "/config", false},
+      {"a read-only folder", root_ + "/read-only/registry.sqlite3",
+       root_ + "/read-only/registry.sqlite3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::map<std::string, std::string> store = {
+        {"LIMESIFTER_REGISTRY", c.store}};
+    auto host = [&](const std::vector<std::string>& args) {
+      std::optional<HostResult> r =
+          c.plain_user ? AsPlainUser(args, store) : Host(args, store);
+      EXPECT_TRUE(r) << "no plain user to run the host as";
+      return r.value_or(HostResult{});
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"options", "--show"},
+          std::vector<std::string>{"options", "--command", "LimeSifter03",
+                                   "--show"}}) {
+      HostResult shown = host(args);
+      EXPECT_EQ(shown.exit_code, 0) << shown.err;
+      EXPECT_EQ(shown.out, "none\n");
+      EXPECT_EQ(shown.err, "");
+    }
+    HostResult commands = host({"commands"});
+    EXPECT_EQ(commands.exit_code, 0) << commands.err;
+    EXPECT_NE(commands.out.find("\nfinalize: 1\n" + unset_listing),
+              std::string::npos) << commands.out;
+    EXPECT_FALSE(fs::exists(c.made));
+  }
+  // A run looks at its command's profile too.
+  HostResult run = Host({"run", Doc("unmarked.xdw")},
+                        {{"LIMESIFTER_REGISTRY", root_ + "/empty/registry.sqlite3"}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(fs::exists(root_ + "/empty/registry.sqlite3"));
+  chmod((root_ + "/read-only").c_str(), 0755);
 }
 
 TEST_F(HostEndToEndTest, CommandsListsTheClonesWithTheirOptions) {
@@ -729,29 +807,39 @@ TEST_F(HostEndToEndTest, CloneTellsAFullStoreFromOneThatCannotBeUsed) {
   const std::string unusable =
       "limesifter: no clone made: the profile store cannot be read or "
       "written, or another process holds it locked: ";
-  std::vector<Case> cases = {
+  fs::create_directories(root_ + "/read-only");
+  chmod((root_ + "/read-only").c_str(), 0555);
+  // The reason is the system's: SQLite's words, the file system's in
+  // parentheses.
+  const std::vector<Case> cases = {
       {"all ten taken", full_store, 1,
        "limesifter: no clone made: all ten clone names are taken"},
       {"below a file", root_ + "/a-file/registry.sqlite3", 3,
-       unusable + root_ + "/a-file/registry.sqlite3"},
+       unusable + root_ + "/a-file/registry.sqlite3" +
+           ": unable to open database file (Not a directory)"},
       {"a folder", root_ + "/a-folder.sqlite3", 3,
-       unusable + root_ + "/a-folder.sqlite3"},
+       unusable + root_ + "/a-folder.sqlite3" +
+           ": unable to open database file (Is a directory)"},
       {"not a database", root_ + "/garbage.sqlite3", 3,
-       unusable + root_ + "/garbage.sqlite3"},
+       unusable + root_ + "/garbage.sqlite3: file is not a database"},
+      // As a plain user: root may write into any folder.
+      {"an unwritable folder", root_ + "/read-only/registry.sqlite3", 3,
+       unusable + root_ + "/read-only/registry.sqlite3" +
+           ": unable to open database file (Permission denied)"},
   };
-  if (geteuid() != 0) {  // root may write into any folder
-    fs::create_directories(root_ + "/read-only");
-    chmod((root_ + "/read-only").c_str(), 0555);
-    cases.push_back({"an unwritable folder", root_ + "/read-only/registry.sqlite3",
-                     3, unusable + root_ + "/read-only/registry.sqlite3"});
-  }
   for (const Case& c : cases) {
-    HostResult clone = Host({"clone"}, {{"LIMESIFTER_REGISTRY", c.store}});
-    EXPECT_EQ(clone.exit_code, c.status) << c.what << ": " << clone.err;
-    EXPECT_EQ(clone.ErrLines(), (std::vector<std::string>{c.said})) << c.what;
-    EXPECT_EQ(clone.out, "") << c.what;
+    const std::map<std::string, std::string> store = {
+        {"LIMESIFTER_REGISTRY", c.store}};
+    const std::optional<HostResult> clone =
+        c.what == "an unwritable folder" ? AsPlainUser({"clone"}, store)
+                                         : Host({"clone"}, store);
+    ASSERT_TRUE(clone) << "no plain user to run the host as";
+    EXPECT_EQ(clone->exit_code, c.status) << c.what << ": " << clone->err;
+    EXPECT_EQ(clone->ErrLines(), (std::vector<std::string>{c.said})) << c.what;
+    EXPECT_EQ(clone->out, "") << c.what;
   }
   chmod((root_ + "/read-only").c_str(), 0755);
+  EXPECT_TRUE(fs::is_empty(root_ + "/read-only"));
   EXPECT_EQ(ReadWholeFile(root_ + "/garbage.sqlite3").value_or(""), std::string(4096, 'x'));
 }
 
@@ -769,7 +857,7 @@ TEST_F(HostEndToEndTest, CloneSaysSoWhenAnotherProcessHoldsTheStore) {
             (std::vector<std::string>{
                 "limesifter: no clone made: the profile store cannot be read "
                 "or written, or another process holds it locked: " +
-                env_["LIMESIFTER_REGISTRY"]}));
+                env_["LIMESIFTER_REGISTRY"] + ": database is locked"}));
   // Once it is free, the first slot is there to take.
   EXPECT_EQ(Host({"clone"}).out, "LimeSifter00\n");
 }

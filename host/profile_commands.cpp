@@ -161,6 +161,7 @@ int ReleaseClone(const Invocation& call) {
     return UsageError("release needs exactly one NAME");
   }
   const std::string& name = call.args.operands[0];
+  if (name.empty()) return UsageError("empty NAME");
   auto converted = ToPluginText(name);
   if (!converted) {
     return UsageError("name '" + name + "' has no code page 932 form");

@@ -60,12 +60,15 @@ const std::vector<Subcommand>& Subcommands() {
        "2 usage error, 3 the profile store cannot be read."},
 
       {"icon", WriteIcon, "[--small] --png FILE [--] NAME",
-       "write the icon NAME gets as a PNG",
+       "write the icon of the command named NAME (LimeSifter, ...) as a PNG",
        "Writes the icon that the plug-in hands out for the command NAME into "
-       "FILE as a PNG. The plug-in gives one to every name that begins with "
-       "\"LimeSifter\": LimeSifter itself and the clones LimeSifter00 to "
-       "LimeSifter09. The name it enumerates, ライムシフター (what "
-       "'limesifter commands' prints), gets none.",
+       "FILE as a PNG.\n\n"
+       "A command has two names, and the document system asks for the icon "
+       "by the first: the command's own name, LimeSifter (a clone's: "
+       "LimeSifter00 to LimeSifter09), which gets the icon, as every name "
+       "that begins with \"LimeSifter\" does; and the name that it shows "
+       "beside the icon, ライムシフター, which the plug-in enumerates (what "
+       "'limesifter commands' prints) and which gets none.",
        {{{"--png", "FILE"}, "the PNG file to write"},
         {{"--small", nullptr},
          "the 16 x 16 icon (default: the standard size, 32 x 32)"}},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -300,6 +301,8 @@ TEST_F(HostEndToEndTest, UsageErrorsExitWithTwoAndOneLineSayingWhatIsWrong) {
       {{"clone", "--all"}, "unknown option '--all'"},
       {{"clone", "LimeSifter00"}, "no arguments"},
       {{"release"}, "exactly one NAME"},
+      {{"release", ""}, "empty NAME"},
+      {{"release", "--", ""}, "empty NAME"},
       {{"release", "--force", "LimeSifter00"}, "unknown option '--force'"},
   };
   for (const Case& c : cases) {
@@ -593,16 +596,32 @@ TEST_F(HostEndToEndTest, IconsGoToTheNamesTheHelpNames) {
     HostResult icon = Host({"icon", "--png", png, c.name});
     EXPECT_EQ(icon.exit_code, c.gets_icon ? 0 : 1) << c.name << ": " << icon.err;
     EXPECT_EQ(fs::exists(png), c.gets_icon) << c.name;
-    if (!c.gets_icon) {
+    if (!c.gets_icon && c.name != "ライムシフター") {
       EXPECT_EQ(icon.ErrLines(),
                 (std::vector<std::string>{
                     "limesifter: the plug-in gives '" + c.name +
                     "' no icon (only names beginning with LimeSifter get one)"}));
     }
   }
-  // The name "commands" prints is one the help says gets none.
-  EXPECT_NE(help.find("ライムシフター"), std::string::npos) << help;
-  EXPECT_NE(help.find("gets none"), std::string::npos) << help;
+  // The name shown beside the icon, which "commands" prints: the answer
+  // names the one to ask by.
+  HostResult shown = Host({"icon", "--png", root_ + "/icon.png", "ライムシフター"});
+  EXPECT_EQ(shown.ErrLines(),
+            (std::vector<std::string>{
+                "limesifter: the plug-in gives 'ライムシフター' no icon: that "
+                "is the name the command shows; the document system asks for "
+                "the icon by the command's own name, LimeSifter (a clone's: "
+                "LimeSifter00 to LimeSifter09)"}));
+  // The help says which name is which.
+  std::string flowing = help;
+  std::replace(flowing.begin(), flowing.end(), '\n', ' ');
+  EXPECT_NE(flowing.find("asks for the icon by the first: the command's own "
+                         "name, LimeSifter (a clone's: LimeSifter00 to "
+                         "LimeSifter09), which gets the icon"),
+            std::string::npos) << help;
+  EXPECT_NE(flowing.find("the name that it shows beside the icon, "
+                         "ライムシフター, which the plug-in enumerates"),
+            std::string::npos) << help;
 }
 
 TEST_F(HostEndToEndTest, OptionsWithoutATerminalSayItAndTouchNothing) {

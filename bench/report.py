@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The benchmark's results as Markdown: what hyperfine's own exports do not
-give. The times are hyperfine's Markdown tables as they are; this adds the
+"""The benchmark's results as Markdown, or as plain text for a terminal:
+what hyperfine's own exports do not give. The times are hyperfine's Markdown tables as they are; this adds the
 ratios of the best runs and the goals, the peak memory, the profile and the
 chart's data. Called by bench/run.sh; with --update DOC the text replaces
 what stands between the two result markers of DOC.
@@ -19,6 +19,7 @@ import re
 import statistics
 import subprocess
 import sys
+import textwrap
 
 BEGIN = "<!-- results: written by bench/run.sh --update-docs; do not edit by hand -->"
 END = "<!-- end of results -->"
@@ -292,6 +293,66 @@ def report(args, run):
     return "\n".join(text) + "\n"
 
 
+SEPARATOR_CELL = re.compile(r"^:?-+:?$")
+WIDTH = 79  # a terminal's columns, less one
+IMAGE = re.compile(r"^!\[(.*)\]\((.*)\)$")
+
+
+def without_marks(text):
+    """A line of Markdown as plain text: no emphasis, no code marks."""
+    text = text.replace("**", "").replace("`", "")
+    return re.sub(r"(?<![\w*])\*(\S[^*]*?)\*(?![\w*])", r"\1", text)
+
+
+def table_lines(rows):
+    """Markdown table rows laid out in columns, aligned as the separator says."""
+    cells = [[without_marks(cell.strip()) for cell in row.strip().strip("|").split("|")]
+             for row in rows]
+    right = []
+    body = []
+    for row in cells:
+        if all(SEPARATOR_CELL.match(cell) for cell in row):
+            right = [cell.endswith(":") for cell in row]
+        else:
+            body.append(row)
+    columns = max(len(row) for row in body)
+    widths = [max(len(row[i]) for row in body if i < len(row)) for i in range(columns)]
+    lines = []
+    for row in body:
+        shown = [(cell.rjust(widths[i]) if i < len(right) and right[i] else cell.ljust(widths[i]))
+                 for i, cell in enumerate(row)]
+        lines.append("  ".join(shown).rstrip())
+    return lines
+
+
+def plain(markdown):
+    """The report for a terminal: tables in columns, headings underlined,
+    no Markdown marks, no result markers."""
+    out, rows = [], []
+    for line in markdown.splitlines() + [""]:
+        if line.startswith("|"):
+            rows.append(line)
+            continue
+        if rows:
+            out += table_lines(rows)
+            rows = []
+        if line in (BEGIN, END) or line.startswith("```"):
+            continue
+        image = IMAGE.match(line)
+        if image:
+            out.append(f"The chart: {image.group(2)} ({image.group(1)})")
+        elif line.startswith("#"):
+            heading = without_marks(line.lstrip("#").strip())
+            out += [heading, "-" * len(heading)]
+        elif line.startswith("- "):
+            out += textwrap.wrap(without_marks(line), WIDTH, subsequent_indent="  ")
+        else:
+            out += textwrap.wrap(without_marks(line), WIDTH) or [""]
+    while out and not out[-1]:
+        out.pop()
+    return "\n".join(out) + "\n"
+
+
 def update(doc, text):
     with open(doc, encoding="utf-8") as file:
         old = file.read()
@@ -319,10 +380,17 @@ def main(argv=None):
     parser.add_argument("--quick", default="false")
     parser.add_argument("--chart-data", metavar="FILE")
     parser.add_argument("--update", metavar="DOC")
+    parser.add_argument("--markdown", metavar="FILE",
+                        help="also write the Markdown into FILE")
+    parser.add_argument("--plain", action="store_true",
+                        help="print plain text (for a terminal), not Markdown")
     args = parser.parse_args(argv)
     run = Run(args.run, args.sizes, args.wine_sizes)
     text = report(args, run)
-    print(text, end="")
+    print(plain(text) if args.plain else text, end="")
+    if args.markdown:
+        with open(args.markdown, "w", encoding="utf-8") as file:
+            file.write(text)
     if args.chart_data:
         chart_data(run, args.chart_data)
     if args.update:

@@ -20,7 +20,9 @@
 # Installs what it needs (scripts/install-deps.sh native, bench, and win32
 # with --wine) and builds, quietly: that output goes to BUILD/bench-build.log,
 # shown when a step fails. Then it generates the documents, measures and
-# prints the results. Fails when the command's output and jq's differ.
+# prints the results: as plain text on a terminal, else as Markdown, which
+# goes into OUT/results.md either way. Fails when the command's output and
+# jq's differ.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -105,32 +107,8 @@ export LIMESIFTER_REGISTRY=$out/registry.sqlite3
 export TMP=$out/tmp
 unset LIMESIFTER_PLUGIN LIMESIFTER_STANDIN_TRACE LIMESIFTER_STANDIN_FAULTS
 
-document() { echo "$docs/bench-$1.xdw"; }
-plugin_output() { echo "$docs/bench-$1-抽出.xdw"; }
-jq_output() { echo "$out/jq/bench-$1.xdw"; }
-floor_output() { echo "$out/floor/bench-$1.xdw"; }
-plan() { echo "$out/plan-$1.txt"; }
-q() { printf '%q' "$1"; }
-
-# What runs before each run of the command: a fresh registry, an empty
-# temporary folder, no output from an earlier run.
-plugin_prepare() {
-  echo "rm -rf $(q "$LIMESIFTER_REGISTRY") $(q "$TMP") $(q "$(plugin_output "$1")")" \
-    "&& mkdir $(q "$TMP")"
-}
-plugin_command() { echo "$(q "$limesifter") run $(q "$(document "$1")")"; }
-floor_prepare() {
-  echo "rm -rf $(q "$TMP") $(q "$(floor_output "$1")") && mkdir $(q "$TMP")"
-}
-floor_command() {
-  echo "$(q "$floor") $(q "$(plan "$1")") $(q "$(document "$1")")" \
-    "$(q "$(floor_output "$1")") $(q "$TMP/bench_floor.tmp")"
-}
-jq_prepare() { echo "rm -f $(q "$(jq_output "$1")")"; }
-jq_command() {
-  echo "jq --indent 2 -f $(q "$repo/bench/select-marked.jq") $(q "$(document "$1")")" \
-    "> $(q "$(jq_output "$1")")"
-}
+# shellcheck source=bench/commands.sh
+source bench/commands.sh
 
 # The floor's plan: the sizes one traced run of the command read and wrote.
 make_plan() {
@@ -200,17 +178,21 @@ for pages in "${sizes[@]}"; do
   step "$pages pages"
   bench/generate.py --pages "$pages" --out "$(document "$pages")"
   make_plan "$pages"
+  # Without a shell (bench/commands.sh); every command's standard output
+  # goes to jq's file, and jq, the last, leaves its own there. The others
+  # write nothing to it.
   # shellcheck disable=SC2046  # the export options are words of their own
-  hyperfine --shell bash --style basic --time-unit millisecond \
+  hyperfine -N --style basic --time-unit millisecond \
     --runs "${runs[$pages]}" --warmup "${warmups[$pages]}" \
-    $(export_options "native-$pages") \
-    --prepare "$(plugin_prepare "$pages")" -n "limesifter run" "$(plugin_command "$pages")" \
-    --prepare "$(floor_prepare "$pages")" -n "floor" "$(floor_command "$pages")" \
-    --prepare "$(jq_prepare "$pages")" -n "jq" "$(jq_command "$pages")" >&2
+    $(export_options "native-$pages") --output "$(jq_output "$pages")" \
+    --prepare "$(in_bash "$(plugin_prepare "$pages")")" -n "limesifter run" "$(plugin_command "$pages")" \
+    --prepare "$(in_bash "$(floor_prepare "$pages")")" -n "floor" "$(floor_command "$pages")" \
+    --prepare "$(in_bash "$(jq_prepare "$pages")")" -n "jq" "$(jq_command "$pages")" >&2
   verify "$pages"
   verify_floor "$pages" "$TMP/bench_floor.tmp"
   ls_rss=$(peak_rss "${rss_runs[$pages]}" "$(plugin_prepare "$pages")" "$(plugin_command "$pages")")
-  jq_rss=$(peak_rss "${rss_runs[$pages]}" "$(jq_prepare "$pages")" "$(jq_command "$pages")")
+  jq_rss=$(peak_rss "${rss_runs[$pages]}" "$(jq_prepare "$pages")" \
+    "$(jq_command "$pages") > $(q "$(jq_output "$pages")")")
   printf '%s\t%s\t%s\t%s\n' "$pages" "$(stat -c %s "$(document "$pages")")" \
     "$ls_rss" "$jq_rss" >>"$out/memory.tsv"
 done
@@ -295,7 +277,10 @@ commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
   commit="$commit with uncommitted changes"
 fi
-report_args+=(--commit "$commit" --quick "$quick" --chart-data "$out/chart.tsv")
+report_args+=(--commit "$commit" --quick "$quick" --chart-data "$out/chart.tsv"
+  --markdown "$out/results.md")
+# A terminal gets the results as plain text; the Markdown is in the file.
+if [ -t 1 ]; then report_args+=(--plain); fi
 if $update_docs; then
   report_args+=(--update docs/performance.md)
 fi

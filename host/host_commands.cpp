@@ -164,12 +164,24 @@ int WriteIcon(const Invocation& call) {
   const bool small = call.args.Has("--small");
   auto module = LoadOrReport(call);
   if (!module) return kExitFailed;
-  void* icon = module->Exports().GetCommandIcon(name->c_str(), small ? 0 : 1);
+  const PluginExports& exports = module->Exports();
+  void* icon = exports.GetCommandIcon(name->c_str(), small ? 0 : 1);
   if (icon == nullptr) {
-    std::fprintf(stderr,
-                 "limesifter: the plug-in gives '%s' no icon (only names "
-                 "beginning with %s get one)\n",
-                 operands[0].c_str(), PluginName);
+    // The name beside the icon is the one a user reaches for first.
+    std::string shown;
+    if (EnumeratedName(exports, &shown) && shown == *name) {
+      std::fprintf(stderr,
+                   "limesifter: the plug-in gives '%s' no icon: that is the "
+                   "name the command shows; the document system asks for "
+                   "the icon by the command's own name, %s (a clone's: "
+                   "%s00 to %s09)\n",
+                   operands[0].c_str(), PluginName, PluginName, PluginName);
+    } else {
+      std::fprintf(stderr,
+                   "limesifter: the plug-in gives '%s' no icon (only names "
+                   "beginning with %s get one)\n",
+                   operands[0].c_str(), PluginName);
+    }
     return kExitFailed;
   }
   std::string error;

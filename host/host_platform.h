@@ -30,6 +30,12 @@ bool WithMessageBoxesAnswered(const PluginExports& plugin,
 // `where` names it in messages.
 std::unique_ptr<Registry> OpenProfileStore(std::string* where);
 
+// Why a store that OpenProfileStore made failed, in the system's words: what
+// its last failed operation met; with `try_change`, when none of its own
+// failed (the plug-in's did), what a change that is rolled back meets. ""
+// when it does not tell (on Windows).
+std::string WhyProfileStoreFailed(Registry& store, bool try_change);
+
 // False, with the reason, when the options dialog cannot be shown at all.
 bool DialogCanBeShown(std::string* why);
 

@@ -23,11 +23,13 @@ bool AllSlotsTaken(Registry& store) {
   return true;
 }
 
-void SayStoreUnusable(const std::string& where) {
+// `what` before the usual words, "" or "no clone made: ".
+void SayStoreUnusable(const char* what, const std::string& where,
+                      const std::string& why) {
   std::fprintf(stderr,
-               "limesifter: the profile store cannot be read or written, or "
-               "another process holds it locked: %s\n",
-               where.c_str());
+               "limesifter: %sthe profile store cannot be read or written, or "
+               "another process holds it locked: %s%s%s\n",
+               what, where.c_str(), why.empty() ? "" : ": ", why.c_str());
 }
 
 // The option as the help names it: "on" (the markers are removed), "off",
@@ -65,14 +67,14 @@ int PrintOptions(const std::string& command) {
   std::unique_ptr<Registry> store = OpenProfileStore(&where);
   const char* word = nullptr;
   if (!OptionWord(*store, command, &word)) {
-    SayStoreUnusable(where);
+    SayStoreUnusable("", where, WhyProfileStoreFailed(*store, false));
     return kExitStoreUnusable;
   }
   std::printf("option: %s\n", word);
   for (int slot = 0; slot < kCloneSlots; ++slot) {
     const std::string clone = CloneName(slot);
     if (!OptionWord(*store, clone, &word)) {
-      SayStoreUnusable(where);
+      SayStoreUnusable("", where, WhyProfileStoreFailed(*store, false));
       return kExitStoreUnusable;
     }
     if (std::strcmp(word, "none") != 0) {
@@ -109,7 +111,7 @@ int EditOptions(const Invocation& call) {
     const char* word = nullptr;
     if (show ? !OptionWord(*store, name, &word)
              : !StoreOption(*store, name, value == "on")) {
-      SayStoreUnusable(where);
+      SayStoreUnusable("", where, WhyProfileStoreFailed(*store, false));
       return kExitStoreUnusable;
     }
     if (show) std::printf("%s\n", word);
@@ -150,10 +152,7 @@ int MakeClone(const Invocation& call) {
                  "limesifter: no clone made: all ten clone names are taken\n");
     return kExitFailed;
   }
-  std::fprintf(stderr,
-               "limesifter: no clone made: the profile store cannot be read "
-               "or written, or another process holds it locked: %s\n",
-               where.c_str());
+  SayStoreUnusable("no clone made: ", where, WhyProfileStoreFailed(*store, true));
   return kExitStoreUnusable;
 }
 
@@ -162,6 +161,7 @@ int ReleaseClone(const Invocation& call) {
     return UsageError("release needs exactly one NAME");
   }
   const std::string& name = call.args.operands[0];
+  if (name.empty()) return UsageError("empty NAME");
   auto converted = ToPluginText(name);
   if (!converted) {
     return UsageError("name '" + name + "' has no code page 932 form");

@@ -60,12 +60,15 @@ const std::vector<Subcommand>& Subcommands() {
        "2 usage error, 3 the profile store cannot be read."},
 
       {"icon", WriteIcon, "[--small] --png FILE [--] NAME",
-       "write the icon NAME gets as a PNG",
+       "write the icon of the command named NAME (LimeSifter, ...) as a PNG",
        "Writes the icon that the plug-in hands out for the command NAME into "
-       "FILE as a PNG. The plug-in gives one to every name that begins with "
-       "\"LimeSifter\": LimeSifter itself and the clones LimeSifter00 to "
-       "LimeSifter09. The name it enumerates, ライムシフター (what "
-       "'limesifter commands' prints), gets none.",
+       "FILE as a PNG.\n\n"
+       "A command has two names, and the document system asks for the icon "
+       "by the first: the command's own name, LimeSifter (a clone's: "
+       "LimeSifter00 to LimeSifter09), which gets the icon, as every name "
+       "that begins with \"LimeSifter\" does; and the name that it shows "
+       "beside the icon, ライムシフター, which the plug-in enumerates (what "
+       "'limesifter commands' prints) and which gets none.",
        {{{"--png", "FILE"}, "the PNG file to write"},
         {{"--small", nullptr},
          "the 16 x 16 icon (default: the standard size, 32 x 32)"}},
@@ -80,7 +83,8 @@ const std::vector<Subcommand>& Subcommands() {
        "The dialog is shown {dialog}\n\n"
        "With --show or --set there is no dialog, and no terminal is needed: "
        "--show prints the option, on (the markers are removed), off (kept) "
-       "or none (no profile yet: kept); --set stores it in the command's "
+       "or none (no profile yet, or no store at all: kept), and makes "
+       "nothing; --set stores it in the command's "
        "profile, in the same place the dialog does, keeping the profile's "
        "other bits.",
        {{{"--command", "NAME"},
@@ -101,7 +105,8 @@ const std::vector<Subcommand>& Subcommands() {
        {},
        "0 made; 1 all ten names are taken, or the plug-in cannot be loaded; "
        "2 usage error; 3 the profile store cannot be read or written, or "
-       "another process holds it locked."},
+       "another process holds it locked (the line says why, as the system "
+       "does)."},
 
       {"release", ReleaseClone, "[--] NAME",
        "drop a command: delete its profile",

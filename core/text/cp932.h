@@ -9,7 +9,9 @@
 
 namespace limesifter::posix {
 
-// nullopt when the text has no form in the other encoding.
+// nullopt when the text has no form in the other encoding; for
+// Utf8ToCp932 also when its form would convert back to another text (a
+// look-alike character, a dropped one).
 std::optional<std::string> Cp932ToUtf8(const std::string& text);
 std::optional<std::string> Utf8ToCp932(const std::string& text);
 

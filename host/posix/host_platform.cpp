@@ -30,6 +30,13 @@ std::unique_ptr<Registry> OpenProfileStore(std::string* where) {
       path, posix::SqliteRegistry::DefaultBusyTimeoutMs());
 }
 
+std::string WhyProfileStoreFailed(Registry& store, bool try_change) {
+  auto& sqlite = static_cast<posix::SqliteRegistry&>(store);
+  std::string why = sqlite.LastFailure();
+  if (why.empty() && try_change) why = sqlite.TryChange();
+  return why;
+}
+
 // The dialog draws on the terminal of standard input and output.
 bool DialogCanBeShown(std::string* why) {
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return true;
@@ -42,7 +49,10 @@ const HostDescription& ThisHost() {
   static const HostDescription host{
       "LimeSifter.so",
       "with dlopen and finds its exports by their plain names",
-      "UTF-8 arguments reach the plug-in in code page 932",
+      "UTF-8 arguments reach the plug-in in code page 932, in a form that "
+      "converts back to the same text (iconv gives U+301C, the wave dash, "
+      "the code of U+FF5E, so that a name would come back naming another "
+      "file)",
       "on standard error, one line \"LimeSifter: <text>\" each; a failure "
       "met while the plug-in works on one of the documents of a run has that "
       "document's name, as given, and \": \" before it",

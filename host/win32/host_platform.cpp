@@ -101,6 +101,9 @@ std::unique_ptr<Registry> OpenProfileStore(std::string* where) {
   return std::make_unique<win32::Win32Registry>();
 }
 
+// The registry answers a code and keeps nothing of it.
+std::string WhyProfileStoreFailed(Registry&, bool) { return std::string(); }
+
 // The dialog is a window of its own: there is always a desktop for it.
 bool DialogCanBeShown(std::string*) { return true; }
 

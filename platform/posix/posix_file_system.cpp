@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/posix/host_temporaries.h"
 #include "core/text/cp932.h"
 
 namespace limesifter::posix {
@@ -81,16 +82,25 @@ std::optional<std::string> PosixFileSystem::OpenTempArea(
   pattern += "LimeSifter-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) return std::nullopt;
+  {
+    // The host learns of the folder before any signal can end the process.
+    TemporaryBeingMade made;
+    if (::mkdtemp(buffer.data()) == nullptr) return std::nullopt;
+    made.Made(AT_FDCWD, buffer.data(), kTemporaryFolder);
+  }
+  auto remove = [&] {
+    ::rmdir(buffer.data());
+    TemporaryGoneOrKept(AT_FDCWD, buffer.data());
+  };
   std::optional<std::string> area;
   try {
     area = Utf8ToCp932(buffer.data());
   } catch (...) {
     // Out of memory: the caller never learns of the folder, so it goes now.
-    ::rmdir(buffer.data());
+    remove();
     throw;
   }
-  if (!area) ::rmdir(buffer.data());
+  if (!area) remove();
   return area;
 }
 
@@ -111,6 +121,7 @@ void PosixFileSystem::CloseTempArea(const std::string& area) {
     ::closedir(d);
   }
   ::rmdir(native->c_str());
+  TemporaryGoneOrKept(AT_FDCWD, native->c_str());
 }
 
 std::uint32_t PosixFileSystem::TempNameSeed() {

@@ -1,5 +1,6 @@
 #include "platform/posix/sqlite_registry.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -228,14 +229,12 @@ class WriteTransaction {
   int rc_;
 };
 
-// Whether the key row still exists: kRegSuccess, kKeyDeleted or the error.
-RegResult CheckKeyExists(sqlite3* db, std::int64_t key_id) {
+// Whether the key row still exists: SQLITE_ROW, SQLITE_DONE (deleted) or the
+// error.
+int FindKeyRow(sqlite3* db, std::int64_t key_id) {
   Statement find(db, "SELECT 1 FROM keys WHERE id = ?1");
   find.BindInt(1, key_id);
-  int rc = find.Step();
-  if (rc == SQLITE_ROW) return kRegSuccess;
-  if (rc == SQLITE_DONE) return kKeyDeleted;
-  return FromSqlite(db, rc);
+  return find.Step();
 }
 
 // Creates the folders above `file` that are missing, as `mkdir -p` would.
@@ -275,6 +274,36 @@ int PrepareSchema(sqlite3* db) {
     return SQLITE_NOTADB;
   }
   return transaction.Commit();
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why the system refuses the database file, asked anew: SQLite retries a
+// refused open read-only, and its own error number is the retry's. 0 when
+// nothing is refused now.
+int OpenRefusal(const std::string& path, bool create) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) {
+    ::close(fd);
+    return 0;
+  }
+  if (errno != ENOENT || !create) return errno;
+  // Not there: whether it could be made in its folder.
+  return ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// Why the database file cannot be written: the file's refusal, else its
+// folder's (which must take the journal); "" when neither refuses.
+std::string WriteRefusal(const std::string& path) {
+  if (::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+  if (::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) {
+    return "its folder: " + std::string(std::strerror(errno));
+  }
+  return std::string();
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -330,23 +359,93 @@ int SqliteRegistry::DefaultBusyTimeoutMs() {
   return static_cast<int>(value);
 }
 
-RegResult SqliteRegistry::EnsureOpen() {
-  if (db_ != nullptr) return kRegSuccess;
-  // An empty name would make SQLite open a private temporary database.
-  if (path_.empty()) return kIoFailed;
-  MakeParentFolders(path_);
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path_.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, busy_timeout_ms_);
-  if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA foreign_keys = ON");
-  if (rc == SQLITE_OK) rc = PrepareSchema(db);
+RegResult SqliteRegistry::Answer(sqlite3* db, int rc) {
+  const RegResult result = FromSqlite(db, rc);
+  if (result == kRegSuccess) return result;
+  std::string why = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  // The system's own reason where the file system was asked: after other
+  // failures SQLite's error number may be one it looked past. A database it
+  // opened read-only says nothing of why: the file or its folder is asked.
+  std::string refused;
+  switch (rc & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_PERM:
+      if (int error = db != nullptr ? sqlite3_system_errno(db) : 0) {
+        refused = std::strerror(error);
+      }
+      break;
+    case SQLITE_READONLY:
+      refused = WriteRefusal(path_);
+      break;
+    default:
+      break;
+  }
+  if (!refused.empty()) why += " (" + refused + ")";
+  last_failure_ = std::move(why);
+  return result;
+}
+
+RegResult SqliteRegistry::CheckKeyExists(std::int64_t key_id) {
+  const int rc = FindKeyRow(db_, key_id);
+  if (rc == SQLITE_ROW) return kRegSuccess;
+  if (rc == SQLITE_DONE) return kKeyDeleted;
+  return Answer(db_, rc);
+}
+
+RegResult SqliteRegistry::EnsureOpen(Use use) {
+  if (db_ != nullptr && schema_ready_) return kRegSuccess;
+  if (db_ == nullptr) {
+    // An empty name would make SQLite open a private temporary database.
+    if (path_.empty()) {
+      last_failure_ = "no path for the database (no home folder)";
+      return kIoFailed;
+    }
+    if (use == Use::kChange) MakeParentFolders(path_);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(
+        path_.c_str(), &db,
+        SQLITE_OPEN_READWRITE | (use == Use::kChange ? SQLITE_OPEN_CREATE : 0),
+        nullptr);
+    // Looking makes nothing: where there is no database there is no key.
+    if (use == Use::kLook && (rc & 0xff) == SQLITE_CANTOPEN && db != nullptr &&
+        sqlite3_system_errno(db) == ENOENT) {
+      sqlite3_close_v2(db);
+      return kRegFileNotFound;
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, busy_timeout_ms_);
+    if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA foreign_keys = ON");
+    if (rc != SQLITE_OK) {
+      RegResult result = Answer(db, rc);
+      if ((rc & 0xff) == SQLITE_CANTOPEN) {
+        if (int refusal = OpenRefusal(path_, use == Use::kChange)) {
+          last_failure_ = std::string(sqlite3_errstr(rc)) + " (" +
+                          std::strerror(refusal) + ")";
+        }
+      }
+      sqlite3_close_v2(db);  // also after a failed open
+      return result != kRegSuccess ? result : kIoFailed;
+    }
+    db_ = db;
+  }
+  // Looking at a database without the tables finds no key; only a change
+  // makes them.
+  int version = 0;
+  int rc = use == Use::kChange ? PrepareSchema(db_) : SchemaVersion(db_, &version);
+  if (rc == SQLITE_OK && use == Use::kLook && version != 0 &&
+      version != kSchemaVersion) {
+    rc = SQLITE_NOTADB;  // a later format: leave it alone
+  }
   if (rc != SQLITE_OK) {
-    RegResult result = FromSqlite(db, rc);
-    sqlite3_close_v2(db);  // also after a failed open
+    RegResult result = Answer(db_, rc);
+    if (rc == SQLITE_NOTADB && sqlite3_errcode(db_) == SQLITE_OK) {
+      last_failure_ = "the database is of a later format";
+    }
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
     return result != kRegSuccess ? result : kIoFailed;
   }
-  db_ = db;
+  schema_ready_ = use == Use::kChange || version == kSchemaVersion;
   return kRegSuccess;
 }
 
@@ -369,12 +468,15 @@ RegResult SqliteRegistry::OpenKey(const char* path, RegAccess access,
   if (key == nullptr) return kInvalidParameter;
   KeyPath parsed;
   if (!ParseKeyPath(path, &parsed)) return kBadPathname;
-  if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
+  if (RegResult opened = EnsureOpen(Use::kLook); opened != kRegSuccess) {
+    return opened;
+  }
+  if (!schema_ready_) return kRegFileNotFound;
   Statement find(db_, "SELECT id FROM keys WHERE path = ?1");
   find.BindBytes(1, parsed.FoldedPrefix(parsed.folded.size()));
   int rc = find.Step();
   if (rc == SQLITE_DONE) return kRegFileNotFound;
-  if (rc != SQLITE_ROW) return FromSqlite(db_, rc);
+  if (rc != SQLITE_ROW) return Answer(db_, rc);
   *key = AddHandle(sqlite3_column_int64(find.get(), 0), access);
   return kRegSuccess;
 }
@@ -384,9 +486,11 @@ RegResult SqliteRegistry::CreateKey(const char* path, RegKey* key) {
   if (key == nullptr) return kInvalidParameter;
   KeyPath parsed;
   if (!ParseKeyPath(path, &parsed)) return kBadPathname;
-  if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
+  if (RegResult opened = EnsureOpen(Use::kChange); opened != kRegSuccess) {
+    return opened;
+  }
   WriteTransaction transaction(db_);
-  if (transaction.rc() != SQLITE_OK) return FromSqlite(db_, transaction.rc());
+  if (transaction.rc() != SQLITE_OK) return Answer(db_, transaction.rc());
   std::int64_t id = kRootId;
   for (std::size_t depth = 1; depth <= parsed.names.size(); ++depth) {
     const std::string folded_path = parsed.FoldedPrefix(depth);
@@ -397,17 +501,17 @@ RegResult SqliteRegistry::CreateKey(const char* path, RegKey* key) {
       id = sqlite3_column_int64(find.get(), 0);
       continue;
     }
-    if (rc != SQLITE_DONE) return FromSqlite(db_, rc);
+    if (rc != SQLITE_DONE) return Answer(db_, rc);
     Statement insert(db_,
                      "INSERT INTO keys(parent, name, path) VALUES(?1, ?2, ?3)");
     insert.BindInt(1, id);
     insert.BindBytes(2, parsed.names[depth - 1]);
     insert.BindBytes(3, folded_path);
     rc = insert.Step();
-    if (rc != SQLITE_DONE) return FromSqlite(db_, rc);
+    if (rc != SQLITE_DONE) return Answer(db_, rc);
     id = sqlite3_last_insert_rowid(db_);
   }
-  if (int rc = transaction.Commit(); rc != SQLITE_OK) return FromSqlite(db_, rc);
+  if (int rc = transaction.Commit(); rc != SQLITE_OK) return Answer(db_, rc);
   *key = AddHandle(id, RegAccess::kAllAccess);
   return kRegSuccess;
 }
@@ -420,7 +524,10 @@ RegResult SqliteRegistry::QueryValue(RegKey key, const char* name,
   if (RegResult found = LookUp(key, &handle); found != kRegSuccess) return found;
   if (handle.access == RegAccess::kSetValue) return kRegAccessDenied;
   if (data != nullptr && size == nullptr) return kInvalidParameter;
-  if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
+  // A handle's key was found in a database with the tables.
+  if (RegResult opened = EnsureOpen(Use::kLook); opened != kRegSuccess) {
+    return opened;
+  }
   Statement find(db_,
                  "SELECT v.type, v.data FROM keys k LEFT JOIN key_values v"
                  " ON v.key_id = k.id AND v.folded_name = ?2 WHERE k.id = ?1");
@@ -428,7 +535,7 @@ RegResult SqliteRegistry::QueryValue(RegKey key, const char* name,
   find.BindBytes(2, FoldName(name));
   int rc = find.Step();
   if (rc == SQLITE_DONE) return kKeyDeleted;
-  if (rc != SQLITE_ROW) return FromSqlite(db_, rc);
+  if (rc != SQLITE_ROW) return Answer(db_, rc);
   if (sqlite3_column_type(find.get(), 0) == SQLITE_NULL) return kRegFileNotFound;
   const auto stored_type =
       static_cast<std::uint32_t>(sqlite3_column_int64(find.get(), 0));
@@ -452,10 +559,12 @@ RegResult SqliteRegistry::SetValue(RegKey key, const char* name,
   if (RegResult found = LookUp(key, &handle); found != kRegSuccess) return found;
   if (handle.access == RegAccess::kRead) return kRegAccessDenied;
   if (data == nullptr && size != 0) return kNoAccess;
-  if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
+  if (RegResult opened = EnsureOpen(Use::kChange); opened != kRegSuccess) {
+    return opened;
+  }
   WriteTransaction transaction(db_);
-  if (transaction.rc() != SQLITE_OK) return FromSqlite(db_, transaction.rc());
-  if (RegResult exists = CheckKeyExists(db_, handle.key_id); exists != kRegSuccess) {
+  if (transaction.rc() != SQLITE_OK) return Answer(db_, transaction.rc());
+  if (RegResult exists = CheckKeyExists(handle.key_id); exists != kRegSuccess) {
     return exists;
   }
   // A value keeps the spelling of its name from when it was first set.
@@ -469,8 +578,8 @@ RegResult SqliteRegistry::SetValue(RegKey key, const char* name,
   upsert.BindBytes(3, name != nullptr ? std::string(name) : std::string());
   upsert.BindInt(4, type);
   upsert.BindBytes(5, data, size);
-  if (int rc = upsert.Step(); rc != SQLITE_DONE) return FromSqlite(db_, rc);
-  return FromSqlite(db_, transaction.Commit());
+  if (int rc = upsert.Step(); rc != SQLITE_DONE) return Answer(db_, rc);
+  return Answer(db_, transaction.Commit());
 }
 
 RegResult SqliteRegistry::DeleteValue(RegKey key, const char* name) {
@@ -478,19 +587,21 @@ RegResult SqliteRegistry::DeleteValue(RegKey key, const char* name) {
   Handle handle{};
   if (RegResult found = LookUp(key, &handle); found != kRegSuccess) return found;
   if (handle.access == RegAccess::kRead) return kRegAccessDenied;
-  if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
+  if (RegResult opened = EnsureOpen(Use::kChange); opened != kRegSuccess) {
+    return opened;
+  }
   WriteTransaction transaction(db_);
-  if (transaction.rc() != SQLITE_OK) return FromSqlite(db_, transaction.rc());
-  if (RegResult exists = CheckKeyExists(db_, handle.key_id); exists != kRegSuccess) {
+  if (transaction.rc() != SQLITE_OK) return Answer(db_, transaction.rc());
+  if (RegResult exists = CheckKeyExists(handle.key_id); exists != kRegSuccess) {
     return exists;
   }
   Statement remove(db_,
                    "DELETE FROM key_values WHERE key_id = ?1 AND folded_name = ?2");
   remove.BindInt(1, handle.key_id);
   remove.BindBytes(2, FoldName(name));
-  if (int rc = remove.Step(); rc != SQLITE_DONE) return FromSqlite(db_, rc);
+  if (int rc = remove.Step(); rc != SQLITE_DONE) return Answer(db_, rc);
   if (sqlite3_changes(db_) == 0) return kRegFileNotFound;
-  return FromSqlite(db_, transaction.Commit());
+  return Answer(db_, transaction.Commit());
 }
 
 RegResult SqliteRegistry::CloseKey(RegKey key) {
@@ -504,34 +615,39 @@ RegResult SqliteRegistry::DeleteKey(const char* path) {
   KeyPath parsed;
   if (!ParseKeyPath(path, &parsed)) return kBadPathname;
   if (parsed.names.empty()) return kRegAccessDenied;  // the hive's root
-  if (RegResult opened = EnsureOpen(); opened != kRegSuccess) return opened;
+  if (RegResult opened = EnsureOpen(Use::kChange); opened != kRegSuccess) {
+    return opened;
+  }
   WriteTransaction transaction(db_);
-  if (transaction.rc() != SQLITE_OK) return FromSqlite(db_, transaction.rc());
+  if (transaction.rc() != SQLITE_OK) return Answer(db_, transaction.rc());
   Statement find(db_, "SELECT id FROM keys WHERE path = ?1");
   find.BindBytes(1, parsed.FoldedPrefix(parsed.folded.size()));
   int rc = find.Step();
   if (rc == SQLITE_DONE) return kRegFileNotFound;
-  if (rc != SQLITE_ROW) return FromSqlite(db_, rc);
+  if (rc != SQLITE_ROW) return Answer(db_, rc);
   const std::int64_t id = sqlite3_column_int64(find.get(), 0);
   Statement child(db_, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
   child.BindInt(1, id);
   rc = child.Step();
   if (rc == SQLITE_ROW) return kRegAccessDenied;
-  if (rc != SQLITE_DONE) return FromSqlite(db_, rc);
+  if (rc != SQLITE_DONE) return Answer(db_, rc);
   // The values go with their key (also by the foreign key's cascade).
   Statement values(db_, "DELETE FROM key_values WHERE key_id = ?1");
   values.BindInt(1, id);
-  if (rc = values.Step(); rc != SQLITE_DONE) return FromSqlite(db_, rc);
+  if (rc = values.Step(); rc != SQLITE_DONE) return Answer(db_, rc);
   Statement remove(db_, "DELETE FROM keys WHERE id = ?1");
   remove.BindInt(1, id);
-  if (rc = remove.Step(); rc != SQLITE_DONE) return FromSqlite(db_, rc);
-  return FromSqlite(db_, transaction.Commit());
+  if (rc = remove.Step(); rc != SQLITE_DONE) return Answer(db_, rc);
+  return Answer(db_, transaction.Commit());
 }
 
 bool SqliteRegistry::BeginExclusive() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (in_exclusive_ || EnsureOpen() != kRegSuccess) return false;
-  if (Exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
+  if (in_exclusive_ || EnsureOpen(Use::kChange) != kRegSuccess) return false;
+  if (int rc = Exec(db_, "BEGIN IMMEDIATE"); rc != SQLITE_OK) {
+    Answer(db_, rc);
+    return false;
+  }
   in_exclusive_ = true;
   return true;
 }
@@ -541,6 +657,23 @@ void SqliteRegistry::EndExclusive() {
   if (!in_exclusive_) return;
   in_exclusive_ = false;
   if (Exec(db_, "COMMIT") != SQLITE_OK) Exec(db_, "ROLLBACK");
+}
+
+std::string SqliteRegistry::LastFailure() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_failure_;
+}
+
+std::string SqliteRegistry::TryChange() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (EnsureOpen(Use::kChange) != kRegSuccess) return last_failure_;
+  // The schema's own number, set to what it is: page 1 is written to the
+  // journal and the database, then rolled back.
+  WriteTransaction transaction(db_);
+  int rc = transaction.rc();
+  if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA user_version = 1");
+  if (rc != SQLITE_OK && Answer(db_, rc) != kRegSuccess) return last_failure_;
+  return std::string();
 }
 
 std::size_t SqliteRegistry::OpenHandleCount() const {

@@ -8,7 +8,9 @@
 // other byte compares as itself. They reach SQLite only as bound parameters.
 //
 // The database is opened on the first operation, and again on the next one if
-// that failed; failures answer a system error code, never throw. A store that
+// that failed; only a change makes it (and its folders, and its tables)
+// where there is none: looking there finds no key. Failures answer a system
+// error code, never throw; LastFailure() says why in words. A store that
 // fails never answers 2, which means "no such key or value": another
 // process's lock outlasting the busy timeout answers 170 (ERROR_BUSY), a
 // refusal of the file system 5 (ERROR_ACCESS_DENIED), a database that cannot
@@ -35,7 +37,7 @@ class SqliteRegistry final : public Registry {
   static constexpr int kLongestBusyTimeoutMs = 600000;
 
   // `path`: the database file, UTF-8. Missing parent folders are created
-  // (mode 0700) when the database is first opened.
+  // (mode 0700) by the first change.
   explicit SqliteRegistry(std::string path,
                           int busy_timeout_ms = kDefaultBusyTimeoutMs);
   ~SqliteRegistry() override;
@@ -73,20 +75,37 @@ class SqliteRegistry final : public Registry {
   // Keys opened or created and not yet closed.
   std::size_t OpenHandleCount() const;
 
+  // Why the last operation that failed did, in SQLite's words and, where the
+  // file system refused, the system's ("unable to open database file
+  // (Permission denied)"); "" when none failed.
+  std::string LastFailure() const;
+  // Whether the store can be changed, found by a change that is rolled
+  // back: "" when it can, else why not, as LastFailure says it. Makes the
+  // database as any change would.
+  std::string TryChange();
+
  private:
   struct Handle {
     std::int64_t key_id;
     RegAccess access;
   };
+  // Looking makes no folder, database or table: a database that is not
+  // there, or has no tables yet, holds no key.
+  enum class Use { kLook, kChange };
 
-  RegResult EnsureOpen();
+  RegResult EnsureOpen(Use use);
+  // The answer for SQLite's result `rc`; a failure's reason is kept.
+  RegResult Answer(sqlite3* db, int rc);
+  RegResult CheckKeyExists(std::int64_t key_id);
   RegResult LookUp(RegKey key, Handle* handle) const;
   RegKey AddHandle(std::int64_t key_id, RegAccess access);
 
   std::string path_;
   int busy_timeout_ms_;
   sqlite3* db_ = nullptr;
+  bool schema_ready_ = false;  // the tables are there
   bool in_exclusive_ = false;
+  std::string last_failure_;
   RegKey next_handle_;
   std::map<RegKey, Handle> handles_;
   mutable std::mutex mutex_;

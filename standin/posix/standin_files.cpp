@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "standin/standin_files.h"
+#include "core/posix/host_temporaries.h"
 #include "core/text/cp932.h"
 
 namespace limesifter::standin {
@@ -177,7 +178,8 @@ class DescriptorSink final : public ByteSink {
 };
 
 // Removes a name in a folder on every way out of the scope, unless it is
-// kept.
+// kept; a host that was told of the file (posix::TemporaryBeingMade) is
+// told when it is removed or kept.
 class RemovedUnlessKept {
  public:
   RemovedUnlessKept(int folder, std::string name)
@@ -185,9 +187,15 @@ class RemovedUnlessKept {
   RemovedUnlessKept(const RemovedUnlessKept&) = delete;
   RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
   ~RemovedUnlessKept() {
-    if (!kept_) ::unlinkat(folder_, name_.c_str(), 0);
+    if (kept_) return;
+    ::unlinkat(folder_, name_.c_str(), 0);
+    posix::TemporaryGoneOrKept(folder_, name_.c_str());
   }
-  void Keep() { kept_ = true; }
+  void Keep() {
+    if (kept_) return;
+    kept_ = true;
+    posix::TemporaryGoneOrKept(folder_, name_.c_str());
+  }
 
  private:
   int folder_;
@@ -266,11 +274,13 @@ DwResult MakeWorkingFile(int folder, const std::string& name,
       candidate += kLetters[seed % 62];
       seed /= 62;
     }
+    posix::TemporaryBeingMade being_made;
     Descriptor file(::openat(folder, candidate.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC |
                                  O_NOCTTY | O_NOFOLLOW,
                              0600));
     if (file.valid()) {
+      being_made.Made(folder, candidate.c_str(), posix::kTemporaryFile);
       made->name = std::move(candidate);
       made->file = std::move(file);
       return 0;
@@ -354,10 +364,15 @@ DwResult SystemDocumentFiles::Create(const std::string& path,
                                      const FileWriter& write) {
   std::optional<std::string> native = NativePath(path);
   if (!native) return kDwBadName;
-  Descriptor file(::open(native->c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                         0666));
-  if (!file.valid()) return FromErrno(errno);
+  Descriptor file;
+  {
+    posix::TemporaryBeingMade being_made;
+    file = Descriptor(::open(native->c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                             0666));
+    if (!file.valid()) return FromErrno(errno);
+    being_made.Made(AT_FDCWD, native->c_str(), posix::kTemporaryFile);
+  }
   // Ours: it did not exist a moment ago.
   RemovedUnlessKept created(AT_FDCWD, *native);
   // Not flushed: a new file replaces nothing that a crash could cost, and

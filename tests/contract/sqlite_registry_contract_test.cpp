@@ -130,7 +130,9 @@ TEST(SqliteRegistryFileTest, KeepsKeysAndValuesAcrossInstances) {
   EXPECT_EQ(second.DeleteKey("A"), kRegAccessDenied);
 }
 
-TEST(SqliteRegistryFileTest, OpensOnFirstUseMakingPrivateParentFolders) {
+// Looking finds no key where there is no database, and makes nothing; the
+// first change makes the missing folders, private, and the database.
+TEST(SqliteRegistryFileTest, TheFirstChangeMakesPrivateParentFolders) {
   ScratchFolder dir;
   const std::string file = dir.File("one/two/registry.sqlite3");
   mode_t old_mask = umask(022);
@@ -138,6 +140,12 @@ TEST(SqliteRegistryFileTest, OpensOnFirstUseMakingPrivateParentFolders) {
     SqliteRegistry registry(file);
     EXPECT_FALSE(std::filesystem::exists(dir.File("one")));
     EXPECT_EQ(OpenResult(registry, "missing"), kRegFileNotFound);
+    MyData data(registry);
+    EXPECT_EQ(data.ReadStyleResult("LimeSifter"), ProfileRead::kNoProfile);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("one")));
+    RegKey key = 0;
+    EXPECT_EQ(registry.CreateKey("made", &key), kRegSuccess);
+    EXPECT_EQ(registry.CloseKey(key), kRegSuccess);
   }
   umask(old_mask);
   for (const char* folder : {"one", "one/two"}) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -29,6 +30,7 @@
 #include "standin/standin_library.h"
 #include "tests/fakes/fake_document_files.h"
 #include "tests/support/posix_scratch.h"
+#include "tests/support/posix_whole_file.h"
 
 namespace limesifter::testing {
 namespace {
@@ -252,6 +254,112 @@ TEST_F(SqliteStoreFailureTest, RefusalsOfTheFileSystemAnswerAccessDenied) {
 
   ASSERT_EQ(chmod(file_.c_str(), 0644), 0);
   EXPECT_EQ(StoredStyle(), 1u);
+}
+
+// A store that fails says why, in SQLite's words and, where the file system
+// refused, the system's; a change tried and rolled back says why a store
+// that can be read cannot be written.
+TEST_F(SqliteStoreFailureTest, AFailureSaysWhy) {
+  ASSERT_TRUE(WriteWholeFile(scratch_.utf8() + "/junk", std::string(4096, 'x')));
+  ASSERT_TRUE(WriteWholeFile(scratch_.utf8() + "/a-file", "not a folder"));
+  {
+    SqliteRegistry later(scratch_.utf8() + "/later.sqlite3");
+    RegKey key = 0;
+    ASSERT_EQ(later.CreateKey("made", &key), kRegSuccess);
+    later.CloseKey(key);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((scratch_.utf8() + "/later.sqlite3").c_str(), &db),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  SeedStyle(1);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"NotADatabase", scratch_.utf8() + "/junk", "file is not a database"},
+      {"BelowAFile", scratch_.utf8() + "/a-file/registry.sqlite3",
+       "unable to open database file (Not a directory)"},
+      {"AFolder", scratch_.utf8(), "unable to open database file (Is a directory)"},
+      {"ALaterFormat", scratch_.utf8() + "/later.sqlite3",
+       "the database is of a later format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SqliteRegistry registry(c.file, kShortWaitMs);
+    EXPECT_EQ(registry.LastFailure(), "");
+    MyData data(registry);
+    EXPECT_EQ(data.ReadStyleResult(kCommand), ProfileRead::kStoreFailed);
+    EXPECT_EQ(registry.LastFailure(), c.why);
+    SqliteRegistry other(c.file, kShortWaitMs);
+    EXPECT_EQ(other.TryChange(), c.why);
+  }
+
+  {
+    SqliteRegistry registry(file_, kShortWaitMs);
+    EXPECT_EQ(registry.TryChange(), "");
+    ExclusiveHolder holder(file_);
+    MyData data(registry);
+    EXPECT_EQ(data.ReadStyleResult(kCommand), ProfileRead::kStoreFailed);
+    EXPECT_EQ(registry.LastFailure(), "database is locked");
+  }
+  EXPECT_EQ(StoredStyle(), 1u);
+
+  // Readable but not writable, by its folder or by itself: only a change
+  // tells.
+  const std::string folder = scratch_.utf8() + "/closed";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(scratch_.utf8().c_str(), 0755), 0);
+  const std::string read_only_file = scratch_.utf8() + "/read-only.sqlite3";
+  {
+    SqliteRegistry seeded(read_only_file);
+    MyData data(seeded);
+    ASSERT_TRUE(data.WriteStyle(kCommand));
+  }
+  {
+    SqliteRegistry seeded(folder + "/existing.sqlite3");
+    MyData data(seeded);
+    ASSERT_TRUE(data.WriteStyle(kCommand));
+  }
+  // Anyone may write the file itself: only the folder refuses.
+  ASSERT_EQ(chmod((folder + "/existing.sqlite3").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(read_only_file.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  const int refused = AsUnprivileged([&] {
+    if (access(read_only_file.c_str(), R_OK) != 0) return kChildCannotReach;
+    SqliteRegistry no_folder(folder + "/registry.sqlite3", kShortWaitMs);
+    MyData nothing(no_folder);
+    if (nothing.ReadStyleResult(kCommand) != ProfileRead::kNoProfile) return 1;
+    if (no_folder.TryChange() !=
+        "unable to open database file (Permission denied)") {
+      return 2;
+    }
+    SqliteRegistry in_closed(folder + "/existing.sqlite3", kShortWaitMs);
+    MyData existing(in_closed);
+    if (existing.ReadStyleResult(kCommand) != ProfileRead::kRead) return 3;
+    if (in_closed.TryChange() !=
+        "attempt to write a readonly database (its folder: Permission denied)") {
+      return 4;
+    }
+    SqliteRegistry read_only(read_only_file, kShortWaitMs);
+    MyData data(read_only);
+    if (data.ReadStyleResult(kCommand) != ProfileRead::kRead) return 5;
+    if (read_only.TryChange() !=
+        "attempt to write a readonly database (Permission denied)") {
+      return 6;
+    }
+    return kChildPassed;
+  });
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(read_only_file.c_str(), 0644), 0);
+  ASSERT_NE(refused, kChildCannotDropRoot) << "cannot run as an unprivileged user";
+  ASSERT_NE(refused, kChildCannotReach) << "the scratch folder is closed to it";
+  EXPECT_EQ(refused, kChildPassed);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/registry.sqlite3"));
 }
 
 }  // namespace

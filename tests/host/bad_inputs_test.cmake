@@ -7,5 +7,6 @@ if(NOT WIN32 AND LIMESIFTER_BUILD_HOST)
             ${CMAKE_CURRENT_LIST_DIR}/interrupted_run_test.cpp
             ${PROJECT_SOURCE_DIR}/tests/support/posix_process.cpp
     LIBS limesifter_platform limesifter_core limesifter_standin_format)
-  add_dependencies(limesifter_bad_inputs_tests limesifter LimeSifter xdwapi)
+  add_dependencies(limesifter_bad_inputs_tests limesifter LimeSifter xdwapi
+    standin_generate)
 endif()

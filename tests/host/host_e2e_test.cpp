@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -69,9 +70,30 @@ class HostEndToEndTest : public ::testing::Test {
 
   std::string Doc(const std::string& name) const { return docs_ + "/" + name; }
 
+  // The host as a plain user, whom a read-only folder refuses: the tests'
+  // own user, or nobody when they run as root (from a copy of the host that
+  // nobody can reach, in a scratch folder it may enter). nullopt when root
+  // has no nobody to become.
+  std::optional<HostResult> AsPlainUser(
+      const std::vector<std::string>& args,
+      const std::map<std::string, std::string>& extra) {
+    if (geteuid() != 0) return Host(args, extra);
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return std::nullopt;
+    if (!staged_) staged_ = std::make_unique<StagedHost>();
+    if (!staged_->ok()) return std::nullopt;
+    chmod(root_.c_str(), 0755);
+    auto env = WithEnv(extra);
+    env["LIMESIFTER_PLUGIN"] = staged_->Module();
+    env.erase("LIMESIFTER_STANDIN_TRACE");
+    return RunHost(args, env, root_, RunAs{nobody->pw_uid, nobody->pw_gid},
+                   staged_->Program());
+  }
+
   ScratchFolder scratch_{"limesifter-e2e", "/tmp"};
   std::string root_, docs_, tmp_;
   std::map<std::string, std::string> env_;
+  std::unique_ptr<StagedHost> staged_;
 };
 
 TEST_F(HostEndToEndTest, RunsOverTheSamplesAndReportsEachFailure) {
@@ -208,6 +230,31 @@ TEST_F(HostEndToEndTest, ArgumentsWithoutACodePage932FormAreRefused) {
   EXPECT_FALSE(fs::exists(Doc("marked-抽出.xdw")));
 }
 
+// iconv gives each of the first characters the code of the second, which is
+// what that code converts back to: the plug-in would open the look-alike's
+// file. The name is refused, and the look-alike beside it is left alone.
+TEST_F(HostEndToEndTest, ANameThatWouldComeBackAsALookAlikeIsRefused) {
+  const std::pair<std::string, std::string> look_alikes[] = {
+      {"\u301C", "\uFF5E"}, {"\u2212", "\uFF0D"}, {"\u2014", "\u2015"},
+      {"\u2016", "\u2225"}, {"\u00AC", "\uFFE2"}, {"\u00A2", "\uFFE0"},
+      {"\u00A3", "\uFFE1"}, {"\u00A5", "\\"},    {"\u203E", "~"}};
+  fs::create_directories(root_ + "/alike");
+  for (const auto& [given, existing] : look_alikes) {
+    SCOPED_TRACE(given);
+    const std::string selected = root_ + "/alike/a" + given + "b.xdw";
+    const std::string other = root_ + "/alike/a" + existing + "b.xdw";
+    fs::copy_file(Doc("marked.xdw"), other);
+    HostResult run = Host({"run", selected});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.ErrLines(),
+              (std::vector<std::string>{"limesifter: path '" + selected +
+                                        "' has no code page 932 form"}));
+    EXPECT_FALSE(fs::exists(root_ + "/alike/a" + existing + "b-抽出.xdw"));
+    fs::remove(other);
+  }
+  EXPECT_TRUE(fs::is_empty(root_ + "/alike"));
+}
+
 TEST_F(HostEndToEndTest, UsageErrorsExitWithTwoAndOneLineSayingWhatIsWrong) {
   struct Case {
     std::vector<std::string> args;
@@ -254,6 +301,8 @@ TEST_F(HostEndToEndTest, UsageErrorsExitWithTwoAndOneLineSayingWhatIsWrong) {
       {{"clone", "--all"}, "unknown option '--all'"},
       {{"clone", "LimeSifter00"}, "no arguments"},
       {{"release"}, "exactly one NAME"},
+      {{"release", ""}, "empty NAME"},
+      {{"release", "--", ""}, "empty NAME"},
       {{"release", "--force", "LimeSifter00"}, "unknown option '--force'"},
   };
   for (const Case& c : cases) {
@@ -547,16 +596,32 @@ TEST_F(HostEndToEndTest, IconsGoToTheNamesTheHelpNames) {
     HostResult icon = Host({"icon", "--png", png, c.name});
     EXPECT_EQ(icon.exit_code, c.gets_icon ? 0 : 1) << c.name << ": " << icon.err;
     EXPECT_EQ(fs::exists(png), c.gets_icon) << c.name;
-    if (!c.gets_icon) {
+    if (!c.gets_icon && c.name != "ライムシフター") {
       EXPECT_EQ(icon.ErrLines(),
                 (std::vector<std::string>{
                     "limesifter: the plug-in gives '" + c.name +
                     "' no icon (only names beginning with LimeSifter get one)"}));
     }
   }
-  // The name "commands" prints is one the help says gets none.
-  EXPECT_NE(help.find("ライムシフター"), std::string::npos) << help;
-  EXPECT_NE(help.find("gets none"), std::string::npos) << help;
+  // The name shown beside the icon, which "commands" prints: the answer
+  // names the one to ask by.
+  HostResult shown = Host({"icon", "--png", root_ + "/icon.png", "ライムシフター"});
+  EXPECT_EQ(shown.ErrLines(),
+            (std::vector<std::string>{
+                "limesifter: the plug-in gives 'ライムシフター' no icon: that "
+                "is the name the command shows; the document system asks for "
+                "the icon by the command's own name, LimeSifter (a clone's: "
+                "LimeSifter00 to LimeSifter09)"}));
+  // The help says which name is which.
+  std::string flowing = help;
+  std::replace(flowing.begin(), flowing.end(), '\n', ' ');
+  EXPECT_NE(flowing.find("asks for the icon by the first: the command's own "
+                         "name, LimeSifter (a clone's: LimeSifter00 to "
+                         "LimeSifter09), which gets the icon"),
+            std::string::npos) << help;
+  EXPECT_NE(flowing.find("the name that it shows beside the icon, "
+                         "ライムシフター, which the plug-in enumerates"),
+            std::string::npos) << help;
 }
 
 TEST_F(HostEndToEndTest, OptionsWithoutATerminalSayItAndTouchNothing) {
@@ -651,9 +716,66 @@ TEST_F(HostEndToEndTest, OptionsShowAndSetWithoutTheDialog) {
     EXPECT_EQ(r.ErrLines(),
               (std::vector<std::string>{
                   "limesifter: the profile store cannot be read or written, or "
-                  "another process holds it locked: " + unusable}))
+                  "another process holds it locked: " + unusable +
+                  ": unable to open database file (Not a directory)"}))
         << args.back();
   }
+}
+
+// Looking at the options writes nothing: where there is no store, every
+// command's option is unset, as before its first profile, and there is
+// still no store afterwards; in a folder that does not exist yet, or one
+// the user may not write into.
+TEST_F(HostEndToEndTest, LookingAtTheOptionsMakesNoStore) {
+  fs::create_directories(root_ + "/empty");
+  fs::create_directories(root_ + "/read-only");
+  chmod((root_ + "/read-only").c_str(), 0555);
+  const std::string unset_listing = "option: none\n";
+  struct Case {
+    std::string what;
+    std::string store;
+    std::string made;  // what must still not be there afterwards
+    bool plain_user;
+  };
+  const Case cases[] = {
+      {"an empty folder", root_ + "/empty/registry.sqlite3",
+       root_ + "/empty/registry.sqlite3", false},
+      {"folders not made yet", root_ + "/config/LimeSifter/registry.sqlite3",
+       root_ + "/config", false},
+      {"a read-only folder", root_ + "/read-only/registry.sqlite3",
+       root_ + "/read-only/registry.sqlite3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::map<std::string, std::string> store = {
+        {"LIMESIFTER_REGISTRY", c.store}};
+    auto host = [&](const std::vector<std::string>& args) {
+      std::optional<HostResult> r =
+          c.plain_user ? AsPlainUser(args, store) : Host(args, store);
+      EXPECT_TRUE(r) << "no plain user to run the host as";
+      return r.value_or(HostResult{});
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"options", "--show"},
+          std::vector<std::string>{"options", "--command", "LimeSifter03",
+                                   "--show"}}) {
+      HostResult shown = host(args);
+      EXPECT_EQ(shown.exit_code, 0) << shown.err;
+      EXPECT_EQ(shown.out, "none\n");
+      EXPECT_EQ(shown.err, "");
+    }
+    HostResult commands = host({"commands"});
+    EXPECT_EQ(commands.exit_code, 0) << commands.err;
+    EXPECT_NE(commands.out.find("\nfinalize: 1\n" + unset_listing),
+              std::string::npos) << commands.out;
+    EXPECT_FALSE(fs::exists(c.made));
+  }
+  // A run looks at its command's profile too.
+  HostResult run = Host({"run", Doc("unmarked.xdw")},
+                        {{"LIMESIFTER_REGISTRY", root_ + "/empty/registry.sqlite3"}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(fs::exists(root_ + "/empty/registry.sqlite3"));
+  chmod((root_ + "/read-only").c_str(), 0755);
 }
 
 TEST_F(HostEndToEndTest, CommandsListsTheClonesWithTheirOptions) {
@@ -704,29 +826,39 @@ TEST_F(HostEndToEndTest, CloneTellsAFullStoreFromOneThatCannotBeUsed) {
   const std::string unusable =
       "limesifter: no clone made: the profile store cannot be read or "
       "written, or another process holds it locked: ";
-  std::vector<Case> cases = {
+  fs::create_directories(root_ + "/read-only");
+  chmod((root_ + "/read-only").c_str(), 0555);
+  // The reason is the system's: SQLite's words, the file system's in
+  // parentheses.
+  const std::vector<Case> cases = {
       {"all ten taken", full_store, 1,
        "limesifter: no clone made: all ten clone names are taken"},
       {"below a file", root_ + "/a-file/registry.sqlite3", 3,
-       unusable + root_ + "/a-file/registry.sqlite3"},
+       unusable + root_ + "/a-file/registry.sqlite3" +
+           ": unable to open database file (Not a directory)"},
       {"a folder", root_ + "/a-folder.sqlite3", 3,
-       unusable + root_ + "/a-folder.sqlite3"},
+       unusable + root_ + "/a-folder.sqlite3" +
+           ": unable to open database file (Is a directory)"},
       {"not a database", root_ + "/garbage.sqlite3", 3,
-       unusable + root_ + "/garbage.sqlite3"},
+       unusable + root_ + "/garbage.sqlite3: file is not a database"},
+      // As a plain user: root may write into any folder.
+      {"an unwritable folder", root_ + "/read-only/registry.sqlite3", 3,
+       unusable + root_ + "/read-only/registry.sqlite3" +
+           ": unable to open database file (Permission denied)"},
   };
-  if (geteuid() != 0) {  // root may write into any folder
-    fs::create_directories(root_ + "/read-only");
-    chmod((root_ + "/read-only").c_str(), 0555);
-    cases.push_back({"an unwritable folder", root_ + "/read-only/registry.sqlite3",
-                     3, unusable + root_ + "/read-only/registry.sqlite3"});
-  }
   for (const Case& c : cases) {
-    HostResult clone = Host({"clone"}, {{"LIMESIFTER_REGISTRY", c.store}});
-    EXPECT_EQ(clone.exit_code, c.status) << c.what << ": " << clone.err;
-    EXPECT_EQ(clone.ErrLines(), (std::vector<std::string>{c.said})) << c.what;
-    EXPECT_EQ(clone.out, "") << c.what;
+    const std::map<std::string, std::string> store = {
+        {"LIMESIFTER_REGISTRY", c.store}};
+    const std::optional<HostResult> clone =
+        c.what == "an unwritable folder" ? AsPlainUser({"clone"}, store)
+                                         : Host({"clone"}, store);
+    ASSERT_TRUE(clone) << "no plain user to run the host as";
+    EXPECT_EQ(clone->exit_code, c.status) << c.what << ": " << clone->err;
+    EXPECT_EQ(clone->ErrLines(), (std::vector<std::string>{c.said})) << c.what;
+    EXPECT_EQ(clone->out, "") << c.what;
   }
   chmod((root_ + "/read-only").c_str(), 0755);
+  EXPECT_TRUE(fs::is_empty(root_ + "/read-only"));
   EXPECT_EQ(ReadWholeFile(root_ + "/garbage.sqlite3").value_or(""), std::string(4096, 'x'));
 }
 
@@ -744,7 +876,7 @@ TEST_F(HostEndToEndTest, CloneSaysSoWhenAnotherProcessHoldsTheStore) {
             (std::vector<std::string>{
                 "limesifter: no clone made: the profile store cannot be read "
                 "or written, or another process holds it locked: " +
-                env_["LIMESIFTER_REGISTRY"]}));
+                env_["LIMESIFTER_REGISTRY"] + ": database is locked"}));
   // Once it is free, the first slot is there to take.
   EXPECT_EQ(Host({"clone"}).out, "LimeSifter00\n");
 }

@@ -32,6 +32,19 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     err = ::open(launch.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   if (in < 0 || out < 0 || err < 0) ::_exit(126);
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    action.sa_handler = SIG_DFL;
+    for (int ignored : launch.ignored_signals) {
+      if (ignored == signal) action.sa_handler = SIG_IGN;
+    }
+    ::sigaction(signal, &action, nullptr);  // fails for the C library's own
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
     ::_exit(126);
   }

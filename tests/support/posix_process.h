@@ -30,6 +30,10 @@ struct ProcessLaunch {
   // does not. Its group is `group`, else the number of the user.
   std::optional<uid_t> user;
   std::optional<gid_t> group;
+  // The child starts with every signal at its default action and none
+  // blocked, whatever the test inherited; but these, which it starts
+  // ignoring (as under nohup).
+  std::vector<int> ignored_signals;
 };
 
 struct ProcessResult {

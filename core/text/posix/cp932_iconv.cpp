@@ -101,8 +101,16 @@ std::optional<std::string> Cp932ToUtf8(const std::string& text) {
   return Convert(g_to_utf8, text);
 }
 
+// iconv gives a few characters the code of a look-alike (U+301C and U+FF5E
+// both become 81 60, U+00A5 the backslash) and drops others (the tag
+// characters): such a form converts back to another text, and as a path
+// names another file. Only a form that comes back as the text is one.
 std::optional<std::string> Utf8ToCp932(const std::string& text) {
-  return Convert(g_to_cp932, text);
+  std::optional<std::string> cp932 = Convert(g_to_cp932, text);
+  if (!cp932) return std::nullopt;
+  std::optional<std::string> back = Convert(g_to_utf8, *cp932);
+  if (!back || *back != text) return std::nullopt;
+  return cp932;
 }
 
 std::string Cp932ToUtf8Lossy(const std::string& text) {

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# bench/report.py over the results of a made-up run: with --plain the text
+# has the tables in columns and no Markdown marks, and the Markdown goes into
+# the file --markdown names.
+#
+#   report_test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=${1:?usage: $0 SOURCE_DIR}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+check() {  # NAME, then a command that must succeed
+  local name=$1
+  shift
+  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
+}
+
+run=$scratch/run
+mkdir "$run"
+for pages in 1000 10000; do
+  scale=$((pages / 1000))
+  cat >"$run/native-$pages.json" <<JSON
+{"results": [
+  {"command": "limesifter run", "times": [0.00$((4 * scale)), 0.00$((5 * scale))]},
+  {"command": "floor", "times": [0.00$((2 * scale)), 0.00$((3 * scale))]},
+  {"command": "jq", "times": [0.0$((2 * scale)), 0.0$((3 * scale))]}]}
+JSON
+  cat >"$run/native-$pages.md" <<MD
+| Command | Mean [ms] | Min [ms] | Max [ms] | Relative |
+|:---|---:|---:|---:|---:|
+| \`limesifter run\` | $((45 * scale)) ± 1 | $((4 * scale)) | $((5 * scale)) | 2.00 ± 0.10 |
+| \`floor\` | $((25 * scale)) ± 1 | $((2 * scale)) | $((3 * scale)) | 1.00 |
+| \`jq\` | $((250 * scale)) ± 2 | $((20 * scale)) | $((30 * scale)) | 10.00 ± 0.50 |
+MD
+done
+printf 'pages\tbytes\tls_rss_kib\tjq_rss_kib\n1000\t390000\t4000\t6000\n10000\t3900000\t9000\t30000\n' \
+  >"$run/memory.tsv"
+
+"$source_dir/bench/report.py" --run "$run" --sizes "1000 10000" --quick true \
+  --plain --markdown "$scratch/results.md" >"$scratch/plain.txt"
+
+plain=$scratch/plain.txt
+check "no table bars" bash -c "! grep -q '|' '$plain'"
+check "no emphasis or code marks" bash -c "! grep -qE '\\*\\*|\`|^#' '$plain'"
+check "no result markers" bash -c "! grep -q '<!--' '$plain'"
+# In characters, not bytes: "×" and "–" take one column each.
+check "no line a terminal would wrap" python3 -c '
+import sys
+sys.exit(any(len(line.rstrip("\n")) > 79 for line in open(sys.argv[1], encoding="utf-8")))' "$plain"
+# A table's columns stand one under the other: its rows end in one column.
+check "ratios in columns" python3 -c '
+import re, sys
+rows = [line.rstrip("\n") for line in open(sys.argv[1], encoding="utf-8")
+        if re.match(r"^ *[0-9,]+ +[0-9.]+ +[0-9.]+ × ", line)]
+sys.exit(len(rows) != 2 or len({len(row) for row in rows}) != 1)' "$plain"
+check "hyperfine's tables in columns" bash -c "grep -qE '^limesifter run +45 ± 1 +4 +5 +2.00 ± 0.10$' '$plain'"
+check "the chart named" grep -q '^The chart: performance.png' "$plain"
+check "the heading underlined" bash -c "grep -A1 '^Peak memory$' '$plain' | grep -qx -- '-----------'"
+md=$scratch/results.md
+check "Markdown in the file" grep -q '^|---:|' "$md"
+check "the file has the markers" grep -q '^<!-- results:' "$md"
+check "the file has hyperfine's tables" grep -qF '| `jq` |' "$md"
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; cat "$plain"; exit 1; }

@@ -24,8 +24,7 @@ import textwrap
 BEGIN = "<!-- results: written by bench/run.sh --update-docs; do not edit by hand -->"
 END = "<!-- end of results -->"
 MB = 1e6
-FLOOR_GOAL = 1.5
-FLOOR_GOAL_PAGES = (10000, 100000)
+FLOOR_PAGES = (10000, 100000)
 LARGE = 100000
 def best_runs(path):
     """{command name: (min, median)} of a hyperfine JSON export, in seconds.
@@ -143,36 +142,54 @@ def memory_table(run):
     return lines
 
 
-def goals(run, module_share):
+MODULE_SHARE_GOAL = 1.0  # per cent of a run's instructions
+
+
+def goals(module_share, calls):
+    """The goals, which are on what ships: the module's own share of a run's
+    instructions, and its document-library calls against the extraction
+    steps. Both come from --profile."""
+    if module_share is None:
+        share = "not measured (no --profile)"
+    else:
+        share = f"{module_share:.2f} %, {verdict(module_share, MODULE_SHARE_GOAL)}"
+    lines = [f"- the module's own instructions ≤ {MODULE_SHARE_GOAL:g} % of a run: {share}"]
+    if calls is None:
+        lines.append("- the document-library calls as prescribed: "
+                     "not measured (no --profile)")
+    else:
+        for line in calls:
+            option, _, said = line.partition(": ")
+            met = said.startswith("calls: as prescribed")
+            lines.append(f"- the document-library calls as prescribed, {option}: "
+                         f"{'met' if met else '**not met**'}")
+    return lines
+
+
+def information(run):
+    """What is measured beside the goals, without a goal of its own: the time
+    against the floor and jq, the scaling and the peak memory."""
     lines = []
     for label, measured, ratio in (
             ("limesifter", run.native, run.floor_ratio),
             ("limesifter.exe under Wine", run.wine, run.wine_floor_ratio)):
-        for pages in FLOOR_GOAL_PAGES:
+        for pages in FLOOR_PAGES:
             if pages in measured:
-                value = ratio(pages)
-                lines.append(f"- {label} ≤ {FLOOR_GOAL} × the floor ({pages:,} pages): "
-                             f"{times(value)}, {verdict(value, FLOOR_GOAL)}")
+                lines.append(f"- {label} against the floor ({pages:,} pages): "
+                             f"{times(ratio(pages))}")
     if LARGE in run.native:
-        value = run.jq_ratio(LARGE)
-        lines.append(f"- limesifter ≤ 1.0 × jq ({LARGE:,} pages, aim 0.5 ×): "
-                     f"{times(value)}, {verdict(value, 1.0)}"
-                     + (", aim reached" if value <= 0.5 else ""))
+        lines.append(f"- limesifter against jq ({LARGE:,} pages): "
+                     f"{times(run.jq_ratio(LARGE))}")
         scaling = run.scaling(LARGE)
         if scaling is not None:
-            lines.append(f"- t({LARGE:,}) / t({LARGE // 10:,}) ≤ 10.5: {scaling:.1f}, "
-                         f"{verdict(scaling, 10.5)}")
+            lines.append(f"- t({LARGE:,}) / t({LARGE // 10:,}): {scaling:.1f}")
         # Where the document outweighs the process's own few megabytes.
         row = run.memory[LARGE]
         share = int(row["ls_rss_kib"]) * 1024 / int(row["bytes"])
-        lines.append(f"- peak RSS ≤ 2 × the file ({LARGE:,} pages): {times(share)}, "
-                     f"{verdict(share, 2.0)}")
+        lines.append(f"- peak RSS against the file ({LARGE:,} pages): {times(share)}")
     else:
-        lines.append(f"- the goals at {LARGE:,} pages (against jq, scaling, peak RSS): "
+        lines.append(f"- at {LARGE:,} pages (against jq, scaling, peak RSS): "
                      "not measured (a quick run)")
-    if module_share is not None:
-        lines.append(f"- the module's own instructions ≤ 2 %: {module_share:.2f} %, "
-                     f"{verdict(module_share, 2.0)}")
     return lines
 
 
@@ -256,6 +273,7 @@ def report(args, run):
         if args.functions:
             profile += ["", "The functions with the most instructions of their own:", "", "```"]
             profile += functions_list(args.functions) + ["```"]
+    calls = None
     if args.calls:
         with open(args.calls, encoding="utf-8") as file:
             calls = [line.strip() for line in file if line.strip()]
@@ -274,7 +292,10 @@ def report(args, run):
         "",
     ]
     text += ratios_table(run)
-    text += ["", "Goals:", ""] + goals(run, module_share)
+    text += ["", "Goals, on what ships (the calls counted against what the "
+             "extraction steps prescribe):", ""] + goals(module_share, calls)
+    text += ["", "Beside them, as information (the stand-in library does most "
+             "of the work timed):", ""] + information(run)
     text += ["", "### Times of the native build (hyperfine)", "",
              "hyperfine's own tables; its *Relative* column compares the means "
              "with the fastest command's."]

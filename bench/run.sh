@@ -26,6 +26,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
+script_name=bench
+. scripts/lib/common.sh
 
 quick=false update_docs=false profile=false wine=false
 build=build/bench win32_build=build/bench-win32 out=
@@ -38,7 +40,7 @@ while [ $# -gt 0 ]; do
     --out) out=${2:?--out needs a folder}; shift ;;
     --build) build=${2:?--build needs a folder}; shift ;;
     --win32-build) win32_build=${2:?--win32-build needs a folder}; shift ;;
-    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) print_help "$0"; exit 0 ;;
     *) echo "bench: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -80,15 +82,6 @@ fi
 mkdir -p "$build"
 log=$build/bench-build.log
 : >"$log"
-# A build folder left by another generator is configured afresh.
-configure() { cmake "$@" || cmake "$@" --fresh; }
-quietly() {
-  if ! "$@" >>"$log" 2>&1; then
-    echo "bench: failed: $*; its output:" >&2
-    cat "$log" >&2
-    exit 1
-  fi
-}
 
 step "Tools and the native build in $build (output in $log)"
 quietly scripts/install-deps.sh native

@@ -61,4 +61,29 @@ check "Markdown in the file" grep -q '^|---:|' "$md"
 check "the file has the markers" grep -q '^<!-- results:' "$md"
 check "the file has hyperfine's tables" grep -qF '| `jq` |' "$md"
 
+
+# The goals are the module's: without a profile they are not measured; with
+# one, its share of the instructions against 1 % and each run's calls
+# against the extraction steps. Time against the floor is information.
+check "no goal on the floor" bash -c "! grep -qE 'floor.*(met|≤)' '$plain'"
+check "the floor as information" grep -q 'limesifter against the floor (10,000 pages): 2.00 ×' "$plain"
+check "the goals not measured without a profile" \
+  bash -c "[ \$(grep -c 'not measured (no --profile)' '$plain') = 2 ]"
+profiled() {  # SHARE CALLS_OFF CALLS_ON: the plain report of a profiled run
+  printf '  1,000,000  %s %%  /x/LimeSifter.so\n' "$1" >"$scratch/objects.txt"
+  printf 'option off: %s\noption on: %s\n' "$2" "$3" >"$scratch/calls.txt"
+  "$source_dir/bench/report.py" --run "$run" --sizes "1000 10000" --quick true \
+    --plain --objects "$scratch/objects.txt" --calls "$scratch/calls.txt" \
+    --markdown "$scratch/profiled.md"
+}
+profiled 0.32 "calls: as prescribed (3 operations)" "calls: as prescribed (4 operations)" \
+  >"$scratch/met.txt"
+check "a small share met" grep -q "instructions ≤ 1 % of a run: 0.32 %, met" "$scratch/met.txt"
+check "both runs' calls met" bash -c "[ \$(grep -c 'as prescribed, option o[nf]*: met' '$scratch/met.txt') = 2 ]"
+profiled 1.50 "calls: as prescribed (3 operations)" "calls: NOT as prescribed" \
+  >"$scratch/unmet.txt"
+check "a large share not met" grep -q "0.32 %\|1.50 %, not met" "$scratch/unmet.txt"
+check "calls that differ not met" grep -q "as prescribed, option on: not met" "$scratch/unmet.txt"
+check "calls that agree still met" grep -q "as prescribed, option off: met" "$scratch/unmet.txt"
+
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; cat "$plain"; exit 1; }

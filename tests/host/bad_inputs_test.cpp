@@ -161,7 +161,11 @@ class HostBadInputsTest : public ::testing::Test {
   std::string marked_;  // the sample's marked.xdw, ten pages, three marked
 };
 
-// One file per case, run alone.
+// One file per case, run alone: a row for each outcome the plug-in can see
+// of a file (no document; a document without a marker; a document whose
+// marked pages are written, here a large one; a file that cannot be opened,
+// of each kind; none there). What the stand-in library takes or refuses of a
+// document's text is its own table's (tests/standin/).
 struct BadFile {
   const char* name;
   // Makes the file in `docs` and answers the name to run the command on.
@@ -180,52 +184,6 @@ std::string Plain(const fs::path& docs, const std::string& name,
 const BadFile kBadFiles[] = {
     {"EmptyFile", [](const fs::path& d) { return Plain(d, "empty.xdw", ""); },
      kNotADocument, -1},
-    {"BinaryBytes",
-     [](const fs::path& d) {
-       std::string bytes;
-       for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 167) % 256);
-       return Plain(d, "binary.xdw", bytes);
-     },
-     kNotADocument, -1},
-    {"PdfHeader",
-     [](const fs::path& d) {
-       return Plain(d, "report.xdw",
-                    "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\n"
-                    "endobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n");
-     },
-     kNotADocument, -1},
-    {"JsonArrayInsteadOfDocument",
-     [](const fs::path& d) { return Plain(d, "array.xdw", "[1, 2, 3]\n"); },
-     kNotADocument, -1},
-    {"DocumentWithoutPages",
-     [](const fs::path& d) {
-       return Plain(d, "nopages.xdw", "{\"standin-document\": 1, \"pages\": []}");
-     },
-     kNotADocument, -1},
-    {"LaterFormatVersion",
-     [](const fs::path& d) {
-       return Plain(d, "v2.xdw",
-                    "{\"standin-document\": 2, \"pages\": [{\"annotations\": []}]}");
-     },
-     kNotADocument, -1},
-    {"AnnotationsNotAList",
-     [](const fs::path& d) {
-       return Plain(d, "shape.xdw",
-                    "{\"standin-document\": 1, \"pages\": [{\"annotations\": {}}]}");
-     },
-     kNotADocument, -1},
-    {"TypeBeyond64Bits",
-     [](const fs::path& d) {
-       return Plain(d, "type.xdw",
-                    "{\"standin-document\": 1, \"pages\": [{\"annotations\": "
-                    "[{\"type\": 99999999999999999999999, \"attributes\": {}}]}]}");
-     },
-     kNotADocument, -1},
-    {"NumberBeyondDouble",
-     [](const fs::path& d) {
-       return Plain(d, "huge.xdw", Document({"1e400"}));
-     },
-     kNotADocument, -1},
     // The lime colour plus 2^32: no 32-bit value, so it is not lime, and
     // nothing is cut down to one.
     {"ColourBeyond32Bits",
@@ -233,26 +191,6 @@ const BadFile kBadFiles[] = {
        return Plain(d, "wide.xdw", Document({"\"p1\""}, "4307746717"));
      },
      kNoFailure, -1},
-    {"ColourAsHugeFloat",
-     [](const fs::path& d) {
-       return Plain(d, "float.xdw", Document({"\"p1\""}, "1e308"));
-     },
-     kNoFailure, -1},
-    {"HugeNumberAsContent",
-     [](const fs::path& d) {
-       return Plain(d, "content.xdw", Document({"1e308", "-1.5e-300"}));
-     },
-     kNoFailure, 2},
-    {"InvalidUtf8",
-     [](const fs::path& d) {
-       return Plain(d, "utf8.xdw", Document({"\"caf\xC3\x28 \xFF\xFE\""}));
-     },
-     kNotADocument, -1},
-    {"OverlongUtf8",
-     [](const fs::path& d) {
-       return Plain(d, "overlong.xdw", Document({"\"\xC0\xAF\""}));
-     },
-     kNotADocument, -1},
     {"FiftyMegabytesOfContent",
      [](const fs::path& d) {
        return Plain(d, "large.xdw",

@@ -41,6 +41,13 @@ int AnnotationsIn(const std::string& path, std::size_t page) {
   return static_cast<int>(document->pages[page].annotations.size());
 }
 
+// 4 KiB of every byte value in turn, as no text has them.
+std::string BinaryBytes() {
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 167) % 256);
+  return bytes;
+}
+
 // Files that are not stand-in documents, through DwOpenDocument and
 // DwInsertDocument alike.
 TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
@@ -80,6 +87,22 @@ TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
       {"bad child",
        R"({"standin-document": 1, "pages": [{"annotations": [{"type": 1, "attributes": {}, "children": [{"type": 1}]}]}]})"},
       {"not UTF-8", "{\"standin-document\": 1, \"x\": \"\xff\", \"pages\": [{\"annotations\": []}]}"},
+      // What a user may select by mistake, and what a document can hold
+      // that no reading may take (the plug-in sees each as no document).
+      {"binary bytes", BinaryBytes()},
+      {"the start of a PDF file",
+       "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\n"
+       "endobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n"},
+      {"annotations not a list",
+       R"({"standin-document": 1, "pages": [{"annotations": {}}]})"},
+      {"type beyond 64 bits",
+       R"({"standin-document": 1, "pages": [{"annotations": [{"type": 99999999999999999999999, "attributes": {}}]}]})"},
+      {"number beyond a double",
+       R"({"standin-document": 1, "pages": [{"content": 1e400, "annotations": []}]})"},
+      {"invalid UTF-8 in a content",
+       "{\"standin-document\": 1, \"pages\": [{\"content\": \"caf\xC3\x28 \xFF\xFE\", \"annotations\": []}]}"},
+      {"overlong UTF-8",
+       "{\"standin-document\": 1, \"pages\": [{\"content\": \"\xC0\xAF\", \"annotations\": []}]}"},
   };
   DwDocument editor = Open(WriteSample("target.xdw"), kOpenForEditing);
   for (const auto& c : cases) {
@@ -93,6 +116,66 @@ TEST_F(StandinApiTest, RefusesFilesThatAreNotStandinDocuments) {
               kDwBadFormat);
   }
   EXPECT_EQ(PageCount(editor), 3) << "failed insertions add nothing";
+}
+
+// Documents whose numbers and texts lie at the edges of what a reading
+// takes: each opens with its pages, a colour that no 32-bit value holds is
+// no colour (so never lime, and never cut down to one), and an extracted page
+// keeps its content as it was written.
+TEST_F(StandinApiTest, NumbersAndTextsAtTheEdgesAreTakenAsWritten) {
+  // One page a content, each with a note of the colour given.
+  auto document = [](const std::vector<std::string>& contents,
+                     const std::string& colour) {
+    Sketch pages;
+    for (const std::string& content : contents) {
+      SketchAnnotation note = Note(std::nullopt);
+      note.attributes.push_back({FILL_COLOR_ATTRIBUTE, SketchValue::Json(colour)});
+      pages.push_back({SketchValue::Json(content), {note}});
+    }
+    return SketchText(pages);
+  };
+  const std::string lime = std::to_string(LIME_FILL_COLOR);
+  const std::string long_text = "\"" + std::string(50u << 20, 'x') + "\"";
+  const struct {
+    const char* name;
+    std::vector<std::string> contents;
+    std::string colour;
+    bool colour_read;  // the note answers its colour, as lime
+  } cases[] = {
+      // Lime plus 2^32.
+      {"colour beyond 32 bits", {"\"p1\""}, "4307746717", false},
+      {"colour as a huge float", {"\"p1\""}, "1e308", false},
+      {"huge numbers as contents", {"1e308", "-1.5e-300"}, lime, true},
+      {"fifty megabytes of content", {long_text, "\"p2\""}, lime, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("edge.xdw");
+    ASSERT_TRUE(WriteWholeFile(path, document(c.contents, c.colour)));
+    const DwDocument opened = Open(path, kOpenForReading);
+    ASSERT_NE(opened, 0u);
+    EXPECT_EQ(PageCount(opened), static_cast<std::int32_t>(c.contents.size()));
+    const DwAnnotationInfo note = Info(opened, 1, 0, 1);
+    std::uint32_t colour = 0;
+    const DwResult read = api_.DwGetAnnotationAttribute(
+        note.handle, FILL_COLOR_ATTRIBUTE, &colour, sizeof colour, nullptr);
+    if (c.colour_read) {
+      EXPECT_EQ(read, kOk);
+      EXPECT_EQ(colour, LIME_FILL_COLOR);
+    } else {
+      EXPECT_TRUE(DwFailed(read) || colour != LIME_FILL_COLOR)
+          << "read as lime: " << colour;
+    }
+    const std::string page = dir_.File("page.xdw");
+    ASSERT_EQ(api_.DwExtractPage(opened, 1, page.c_str(), nullptr), kOk);
+    std::optional<SketchDocument> extracted = ReadDocument(page);
+    ASSERT_TRUE(extracted.has_value());
+    ASSERT_EQ(extracted->pages.size(), 1u);
+    EXPECT_TRUE(extracted->pages[0].content == SketchValue::Json(c.contents[0]))
+        << "the content changed";
+    Close(opened);
+    ASSERT_EQ(::unlink(page.c_str()), 0);
+  }
 }
 
 // A file of 4 GiB or more is no document (the index's offsets are 32 bits).

@@ -36,7 +36,9 @@ void SayStoreUnusable(const char* what, const std::string& where,
 // or "none" (no profile). False when the store did not answer.
 bool OptionWord(Registry& store, const std::string& command, const char** word) {
   MyData data(store);
-  switch (data.ReadStyleResult(command)) {
+  ProfileRead found = ProfileRead::kStoreFailed;
+  data.ReadStyle(command, &found);
+  switch (found) {
     case ProfileRead::kRead:
       *word = (data.style & STYLE_OMIT_MARKERS) != 0 ? "on" : "off";
       return true;
@@ -54,7 +56,9 @@ bool OptionWord(Registry& store, const std::string& command, const char** word) 
 // for is not written over.
 bool StoreOption(Registry& store, const std::string& command, bool on) {
   MyData data(store);
-  if (data.ReadStyleResult(command) == ProfileRead::kStoreFailed) return false;
+  ProfileRead found = ProfileRead::kStoreFailed;
+  data.ReadStyle(command, &found);
+  if (found == ProfileRead::kStoreFailed) return false;
   data.style = on ? data.style | STYLE_OMIT_MARKERS
                   : data.style & ~STYLE_OMIT_MARKERS;
   return data.WriteStyle(command);

@@ -30,11 +30,13 @@ std::string ProfileKeyPath(const std::string& command_name) {
   return path;
 }
 
-bool MyData::ReadStyle(std::string command_name) {
-  return ReadStyleResult(std::move(command_name)) == ProfileRead::kRead;
+bool MyData::ReadStyle(std::string command_name, ProfileRead* found) {
+  const ProfileRead read = Read(command_name);
+  if (found != nullptr) *found = read;
+  return read == ProfileRead::kRead;
 }
 
-ProfileRead MyData::ReadStyleResult(std::string command_name) {
+ProfileRead MyData::Read(const std::string& command_name) {
   RegKey key = 0;
   RegResult opened = registry_.OpenKey(ProfileKeyPath(command_name).c_str(),
                                        RegAccess::kRead, &key);

@@ -28,17 +28,18 @@ struct MyData {
   std::uint32_t style = 0;
 
   // True when the command's profile was read into `style`; on false `style`
-  // is unchanged.
-  bool ReadStyle(std::string command_name);
-  // The same read, saying why nothing was read: a store that failed may
-  // still hold a profile, which must then not be written over unasked.
-  ProfileRead ReadStyleResult(std::string command_name);
+  // is unchanged. `found`, if given, says why nothing was read: a store that
+  // failed may still hold a profile, which must then not be written over
+  // unasked.
+  bool ReadStyle(std::string command_name, ProfileRead* found = nullptr);
   // True when `style` was stored as the command's profile.
   bool WriteStyle(std::string command_name);
   // Removes the command's value and key; reports nothing.
   void DeleteProfile(std::string command_name);
 
  private:
+  ProfileRead Read(const std::string& command_name);
+
   Registry& registry_;
 };
 

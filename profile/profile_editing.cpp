@@ -21,7 +21,8 @@ std::string CloneName(int slot) {
 void SetProfile(Platform& platform, const char* command_name) {
   const std::string name = command_name != nullptr ? command_name : "";
   MyData data(platform.registry);
-  const ProfileRead read = data.ReadStyleResult(name);  // none: start from 0
+  ProfileRead read = ProfileRead::kStoreFailed;
+  data.ReadStyle(name, &read);  // none: start from 0
   OptionsDialog dialog(platform.dialogs, nullptr);
   dialog.m_bOmitMarkers = (data.style & STYLE_OMIT_MARKERS) != 0 ? 1 : 0;
   const std::int32_t outcome = dialog.DoModal();
@@ -46,7 +47,9 @@ bool GetNewClone(Registry& registry, char* buffer) {
     const std::string name = CloneName(slot);
     // A slot the store could not answer for may be taken: it is passed
     // over, never written.
-    if (data.ReadStyleResult(name) != ProfileRead::kNoProfile) continue;
+    ProfileRead found = ProfileRead::kStoreFailed;
+    data.ReadStyle(name, &found);
+    if (found != ProfileRead::kNoProfile) continue;
     if (data.WriteStyle(name)) {
       std::memcpy(buffer, name.c_str(), name.size() + 1);
       made = true;

@@ -164,7 +164,7 @@ TEST(ProfileStoreFailureTest, ReadStyleWhenACallFails) {
     registry.FailNext(c.op, c.code);
     MyData data(registry);
     data.style = kUntouched;
-    EXPECT_EQ(data.ReadStyleResult(kCommand), c.result);
+    EXPECT_EQ(ReadFound(data, kCommand), c.result);
     EXPECT_EQ(data.style, c.style);
     EXPECT_EQ(registry.OpenKeyCount(), 0u);
 

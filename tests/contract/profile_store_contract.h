@@ -21,6 +21,13 @@ inline constexpr char kPluginKey[] =
     "Software\\FujiXerox\\MPM3\\MPWS\\PLUGGEDIN\\LimeSifter";
 inline constexpr std::uint32_t kUntouched = 0xA1B2C3D4;
 
+// What reading the profile of `name` into `data` found.
+inline ProfileRead ReadFound(MyData& data, const std::string& name) {
+  ProfileRead found = ProfileRead::kRead;
+  data.ReadStyle(name, &found);
+  return found;
+}
+
 template <typename Env>
 class ProfileStoreOverRegistry : public ::testing::Test {
  protected:
@@ -49,19 +56,19 @@ TYPED_TEST_P(ProfileStoreOverRegistry, ReadStyleWithoutAProfileKeepsStyle) {
   MyData data(this->reg());
   data.style = kUntouched;
   EXPECT_FALSE(data.ReadStyle("cmd"));
-  EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kNoProfile);
+  EXPECT_EQ(ReadFound(data, "cmd"), ProfileRead::kNoProfile);
   EXPECT_EQ(data.style, kUntouched);
 
   SeedValue(this->reg(), this->CommandKey("other"), "style", REG_TYPE_DWORD,
             {1, 2, 3, 4});
   EXPECT_FALSE(data.ReadStyle("cmd"));
-  EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kNoProfile);
+  EXPECT_EQ(ReadFound(data, "cmd"), ProfileRead::kNoProfile);
   EXPECT_EQ(data.style, kUntouched);
 
   SeedValue(this->reg(), this->CommandKey("cmd"), "styles", REG_TYPE_DWORD,
             {1, 2, 3, 4});
   EXPECT_FALSE(data.ReadStyle("cmd"));
-  EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kNoProfile);
+  EXPECT_EQ(ReadFound(data, "cmd"), ProfileRead::kNoProfile);
   EXPECT_EQ(data.style, kUntouched);
 }
 
@@ -91,7 +98,7 @@ TYPED_TEST_P(ProfileStoreOverRegistry, ReadStyleTakesUpToFourBytesOfAnyType) {
     EXPECT_EQ(data.ReadStyle("cmd"), c.read);
     EXPECT_EQ(data.style, c.style);
     // Too long a value is no profile, not a failure of the store.
-    EXPECT_EQ(data.ReadStyleResult("cmd"),
+    EXPECT_EQ(ReadFound(data, "cmd"),
               c.read ? ProfileRead::kRead : ProfileRead::kNoProfile);
   }
 }

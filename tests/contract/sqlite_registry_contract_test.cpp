@@ -141,7 +141,7 @@ TEST(SqliteRegistryFileTest, TheFirstChangeMakesPrivateParentFolders) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("one")));
     EXPECT_EQ(OpenResult(registry, "missing"), kRegFileNotFound);
     MyData data(registry);
-    EXPECT_EQ(data.ReadStyleResult("LimeSifter"), ProfileRead::kNoProfile);
+    EXPECT_EQ(ReadFound(data, "LimeSifter"), ProfileRead::kNoProfile);
     EXPECT_FALSE(std::filesystem::exists(dir.File("one")));
     RegKey key = 0;
     EXPECT_EQ(registry.CreateKey("made", &key), kRegSuccess);
@@ -499,7 +499,7 @@ TEST(SqliteRegistryUnusableTest, EveryOperationAnswersAnError) {
     MyData data(registry);
     data.style = kUntouched;
     EXPECT_FALSE(data.ReadStyle("cmd"));
-    EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kStoreFailed);
+    EXPECT_EQ(ReadFound(data, "cmd"), ProfileRead::kStoreFailed);
     EXPECT_FALSE(data.WriteStyle("cmd"));
     EXPECT_EQ(data.style, kUntouched);
     if (is_file) {
@@ -537,7 +537,7 @@ TEST(SqliteRegistryUnusableTest, ADamagedDatabaseAnswersIoFailed) {
   EXPECT_EQ(registry.DeleteKey("k"), kExpectIoFailed);
   MyData data(registry);
   data.style = kUntouched;
-  EXPECT_EQ(data.ReadStyleResult("cmd"), ProfileRead::kStoreFailed);
+  EXPECT_EQ(ReadFound(data, "cmd"), ProfileRead::kStoreFailed);
   EXPECT_FALSE(data.WriteStyle("cmd"));
   EXPECT_EQ(data.style, kUntouched);
   EXPECT_EQ(registry.OpenHandleCount(), 0u);

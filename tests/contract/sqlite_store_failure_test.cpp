@@ -111,7 +111,7 @@ TEST_F(SqliteStoreFailureTest, ALockedStoreAnswersBusyNeverNotFound) {
 
     MyData data(*registry);
     data.style = kUntouched;
-    EXPECT_EQ(data.ReadStyleResult(kCommand), ProfileRead::kStoreFailed);
+    EXPECT_EQ(ReadFound(data, kCommand), ProfileRead::kStoreFailed);
     EXPECT_FALSE(data.WriteStyle(kCommand));
     EXPECT_EQ(data.style, kUntouched);
   }
@@ -124,7 +124,7 @@ TEST_F(SqliteStoreFailureTest, ALockedStoreAnswersBusyNeverNotFound) {
 
   holder.Release();
   MyData data(fresh);
-  EXPECT_EQ(data.ReadStyleResult(kCommand), ProfileRead::kRead);
+  EXPECT_EQ(ReadFound(data, kCommand), ProfileRead::kRead);
   EXPECT_EQ(data.style, 1u);
 }
 
@@ -223,7 +223,7 @@ TEST_F(SqliteStoreFailureTest, RefusalsOfTheFileSystemAnswerAccessDenied) {
     if (access(file_.c_str(), R_OK) != 0) return kChildCannotReach;
     SqliteRegistry registry(file_, kShortWaitMs);
     MyData data(registry);
-    if (data.ReadStyleResult(kCommand) != ProfileRead::kRead) return 1;
+    if (ReadFound(data, kCommand) != ProfileRead::kRead) return 1;
     RegKey key = 0;
     if (registry.CreateKey("New", &key) != kRegAccessDenied) return 2;
     if (data.WriteStyle(kCommand)) return 3;
@@ -247,7 +247,7 @@ TEST_F(SqliteStoreFailureTest, RefusalsOfTheFileSystemAnswerAccessDenied) {
       return 1;
     }
     MyData data(registry);
-    if (data.ReadStyleResult(kCommand) != ProfileRead::kStoreFailed) return 2;
+    if (ReadFound(data, kCommand) != ProfileRead::kStoreFailed) return 2;
     return kChildPassed;
   });
   EXPECT_EQ(unreadable, kChildPassed);
@@ -293,7 +293,7 @@ TEST_F(SqliteStoreFailureTest, AFailureSaysWhy) {
     SqliteRegistry registry(c.file, kShortWaitMs);
     EXPECT_EQ(registry.LastFailure(), "");
     MyData data(registry);
-    EXPECT_EQ(data.ReadStyleResult(kCommand), ProfileRead::kStoreFailed);
+    EXPECT_EQ(ReadFound(data, kCommand), ProfileRead::kStoreFailed);
     EXPECT_EQ(registry.LastFailure(), c.why);
     SqliteRegistry other(c.file, kShortWaitMs);
     EXPECT_EQ(other.TryChange(), c.why);
@@ -304,7 +304,7 @@ TEST_F(SqliteStoreFailureTest, AFailureSaysWhy) {
     EXPECT_EQ(registry.TryChange(), "");
     ExclusiveHolder holder(file_);
     MyData data(registry);
-    EXPECT_EQ(data.ReadStyleResult(kCommand), ProfileRead::kStoreFailed);
+    EXPECT_EQ(ReadFound(data, kCommand), ProfileRead::kStoreFailed);
     EXPECT_EQ(registry.LastFailure(), "database is locked");
   }
   EXPECT_EQ(StoredStyle(), 1u);
@@ -333,21 +333,21 @@ TEST_F(SqliteStoreFailureTest, AFailureSaysWhy) {
     if (access(read_only_file.c_str(), R_OK) != 0) return kChildCannotReach;
     SqliteRegistry no_folder(folder + "/registry.sqlite3", kShortWaitMs);
     MyData nothing(no_folder);
-    if (nothing.ReadStyleResult(kCommand) != ProfileRead::kNoProfile) return 1;
+    if (ReadFound(nothing, kCommand) != ProfileRead::kNoProfile) return 1;
     if (no_folder.TryChange() !=
         "unable to open database file (Permission denied)") {
       return 2;
     }
     SqliteRegistry in_closed(folder + "/existing.sqlite3", kShortWaitMs);
     MyData existing(in_closed);
-    if (existing.ReadStyleResult(kCommand) != ProfileRead::kRead) return 3;
+    if (ReadFound(existing, kCommand) != ProfileRead::kRead) return 3;
     if (in_closed.TryChange() !=
         "attempt to write a readonly database (its folder: Permission denied)") {
       return 4;
     }
     SqliteRegistry read_only(read_only_file, kShortWaitMs);
     MyData data(read_only);
-    if (data.ReadStyleResult(kCommand) != ProfileRead::kRead) return 5;
+    if (ReadFound(data, kCommand) != ProfileRead::kRead) return 5;
     if (read_only.TryChange() !=
         "attempt to write a readonly database (Permission denied)") {
       return 6;

@@ -10,12 +10,7 @@ source_dir=${1:?usage: $0 SOURCE_DIR BUILD_DIR}
 build_dir=${2:?usage: $0 SOURCE_DIR BUILD_DIR}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-check() {  # NAME, then a command that must succeed
-  local name=$1
-  shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # As hyperfine -N: POSIX quoting, no expansion, no operators.
 without_shell() {
   python3 -c 'import shlex, subprocess, sys
@@ -69,4 +64,5 @@ check "jq: the filter and the document, as words" diff \
   <(printf '%s\n' --indent 2 -f "$source_dir/bench/select-marked.jq" "$(document 9)") \
   "$scratch/jq.args"
 
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

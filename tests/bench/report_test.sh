@@ -8,12 +8,7 @@ set -euo pipefail
 source_dir=${1:?usage: $0 SOURCE_DIR}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-check() {  # NAME, then a command that must succeed
-  local name=$1
-  shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 run=$scratch/run
 mkdir "$run"
@@ -86,4 +81,5 @@ check "a large share not met" grep -q "0.32 %\|1.50 %, not met" "$scratch/unmet.
 check "calls that differ not met" grep -q "as prescribed, option on: not met" "$scratch/unmet.txt"
 check "calls that agree still met" grep -q "as prescribed, option off: met" "$scratch/unmet.txt"
 
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; cat "$plain"; exit 1; }
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ] || { cat "$plain"; exit 1; }

@@ -33,14 +33,28 @@ inline DWORD NextTlsIndex() {
   return index;
 }
 
-// The next free handle value: Wine hands out the lowest free entry of the
-// process's table, so a handle left open by each load moves it up. (Wine's
-// GetProcessHandleCount answers 0.)
-inline std::uintptr_t NextHandle() {
-  HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (event == nullptr) return 0;
-  ::CloseHandle(event);
-  return reinterpret_cast<std::uintptr_t>(event);
+// The handles the process holds: the handle values that name one, walked
+// up from the first until 1,024 in a row name none. (Wine's
+// GetProcessHandleCount answers 0, and asking its server for every
+// process's handles while others start and end has crashed it.) The next
+// free handle value tells less: a load's own transient handles (its file,
+// its section) hold the lowest free entries while DllMain runs, so a handle
+// that DllMain leaves open lies above them, and the lowest free entry is
+// the same again after the unload. A load holds a few handles at a time:
+// none it leaves lies beyond such a gap.
+inline long HandleCount() {
+  long count = 0;
+  int free_in_a_row = 0;
+  for (std::uintptr_t value = 4; free_in_a_row < 1024; value += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      ++count;
+      free_in_a_row = 0;
+    } else {
+      ++free_in_a_row;
+    }
+  }
+  return count;
 }
 
 inline int ThreadCount() {
@@ -82,41 +96,41 @@ inline std::int64_t HeapBytesInUse() {
 
 struct Census {
   DWORD tls = 0;
-  std::uintptr_t handle = 0;
+  long handle = 0;  // how many the process holds (HandleCount)
   int threads = 0;
   std::int64_t heap = 0;
 
   static Census Now() {
-    return {NextTlsIndex(), NextHandle(), ThreadCount(), HeapBytesInUse()};
+    return {NextTlsIndex(), HandleCount(), ThreadCount(), HeapBytesInUse()};
   }
 };
 
-// Whether a TLS slot or a handle was kept since `before`: cheap enough to
-// ask after every load.
-inline bool SlotOrHandleKeptSince(const Census& before) {
-  return NextTlsIndex() != before.tls || NextHandle() != before.handle;
+// Whether a TLS slot was kept since `before`: cheap enough to ask after
+// every load, and the process has only 1,088 of them.
+inline bool SlotKeptSince(const Census& before) {
+  return NextTlsIndex() != before.tls;
 }
 
-// "next TLS index 3 -> 3, next handle 0x64 -> 0x64, threads 1 -> 1, heap
-// bytes in use 93010 -> 93010 (+0)", for the test's output.
+// "next TLS index 3 -> 3, handles 25 -> 25, threads 1 -> 1, heap bytes in
+// use 93010 -> 93010 (+0)", for the test's output.
 inline std::string Compare(const Census& before, const Census& after) {
   char line[256];
   std::snprintf(line, sizeof line,
-                "next TLS index %lu -> %lu, next handle %#lx -> %#lx, threads "
-                "%d -> %d, heap bytes in use %lld -> %lld (%+lld)",
+                "next TLS index %lu -> %lu, handles %ld -> %ld, threads %d -> "
+                "%d, heap bytes in use %lld -> %lld (%+lld)",
                 static_cast<unsigned long>(before.tls),
-                static_cast<unsigned long>(after.tls),
-                static_cast<unsigned long>(before.handle),
-                static_cast<unsigned long>(after.handle), before.threads,
-                after.threads, static_cast<long long>(before.heap),
+                static_cast<unsigned long>(after.tls), before.handle,
+                after.handle, before.threads, after.threads,
+                static_cast<long long>(before.heap),
                 static_cast<long long>(after.heap),
                 static_cast<long long>(after.heap - before.heap));
   return line;
 }
 
 // The heap's noise allowed between two looks at the blocks in use. Measured
-// under Wine over 2,000 loads, runs and unloads of the module: +0 bytes;
-// a leak of one block per load would add 2,000 times its size.
+// over 2,000 loads, runs and unloads of the module: +55 bytes under Wine 8,
+// +0 under Wine 10; a leak of one block per load would add 2,000 times its
+// size.
 constexpr std::int64_t kHeapNoise = 4 * 1024;
 
 // Adds a failure for whatever `after` holds that `before` did not.
@@ -175,8 +189,8 @@ inline std::int64_t HeapBeyondControl(const CensusCount& tested,
 
 // `warm_up` cycles, then up to `cycles` counted ones: `cycle(n)` is called
 // with n = 0 during the warm-up and n = 1, 2, ... for the counted ones. It
-// stops at a failure, and at the first cycle that keeps a slot or a handle,
-// long before the slots run out (the process would be ended then).
+// stops at a failure, and at the first cycle that keeps a TLS slot, long
+// before the slots run out (the process would be ended then).
 template <typename Cycle>
 CensusCount CountCycles(int warm_up, int cycles, Cycle cycle) {
   using ::testing::Test;
@@ -186,12 +200,12 @@ CensusCount CountCycles(int warm_up, int cycles, Cycle cycle) {
   if (Test::HasFailure()) return count;
   count.before = Census::Now();
   EXPECT_NE(count.before.tls, TLS_OUT_OF_INDEXES);
-  EXPECT_NE(count.before.handle, 0u);
+  EXPECT_GT(count.before.handle, 0);
   EXPECT_GT(count.before.threads, 0);
   EXPECT_GT(count.before.heap, 0);
   while (count.cycles < cycles && !Test::HasFailure()) {
     cycle(++count.cycles);
-    if (SlotOrHandleKeptSince(count.before)) break;
+    if (SlotKeptSince(count.before)) break;
   }
   count.after = Census::Now();
   return count;

@@ -1,7 +1,9 @@
 // The module loaded and freed again and again, as a host that loads plug-ins
 // only while it uses them does: nothing may stay behind, neither a TLS slot,
-// nor a handle, nor a thread, nor memory beyond the heap's own noise. Each
-// load also loads xdwapi.dll beside it, and frees it with it.
+// nor a handle, nor a thread, nor memory beyond what loading and freeing the
+// module's control (CtrlSifter.dll, tests/win32/control_module.cpp) as often
+// leaves, and the heap's own noise. Each load also loads xdwapi.dll beside
+// it, and frees it with it.
 //
 // A run's message box costs Wine some 30 ms to make and answer, which over
 // all cycles would be most of the Windows suite's time; so between the
@@ -41,6 +43,8 @@ constexpr int kWarmUp = 20;
 // After the warm-up, every this many cycles, and the last one, show real
 // boxes.
 constexpr int kRealBoxEvery = 100;
+
+std::string ControlPath() { return BuildFolder() + "\\CtrlSifter.dll"; }
 
 // What the module's MessageBoxA calls of a cycle without real boxes asked
 // for, as "caption: text".
@@ -111,30 +115,21 @@ class ModuleUnloadTest : public ::testing::Test {
     ASSERT_TRUE(::DeleteFileA(output.c_str())) << "no output written";
   }
 
-  // kCycles loads and unloads after a warm-up, each one a Cycle(run).
+  // kCycles loads and unloads after a warm-up, each one a Cycle(run), then
+  // as many of the control.
   void CheckNothingStays(const char* name, bool run) {
-    for (int i = 0; i < kWarmUp; ++i) {
-      Cycle(run);
-      if (HasFailure()) return;
-    }
-    const Census before = Census::Now();
-    ASSERT_NE(before.tls, TLS_OUT_OF_INDEXES);
-    ASSERT_NE(before.handle, 0u);
-    ASSERT_GT(before.threads, 0);
-    ASSERT_GT(before.heap, 0);
-    // Stops at the first cycle that keeps a slot or a handle, long before
-    // the slots run out (the process would be ended then).
-    int cycles = 0;
-    while (cycles < kCycles && !HasFailure()) {
-      ++cycles;
-      Cycle(run, cycles % kRealBoxEvery == 0 || cycles == kCycles);
-      if (SlotOrHandleKeptSince(before)) break;
-    }
-    const Census after = Census::Now();
-    std::printf("%s, %d cycles: %s\n", name, cycles,
-                Compare(before, after).c_str());
-    EXPECT_EQ(cycles, kCycles);
-    ExpectNothingKept(before, after);
+    ExpectSameImports(ModulePath(), ControlPath());
+    if (HasFailure()) return;
+    const CensusCount module = CountCycles(kWarmUp, kCycles, [&](int n) {
+      Cycle(run, n == 0 || n % kRealBoxEvery == 0 || n == kCycles);
+    });
+    const CensusCount control =
+        CountCycles(kWarmUp, kCycles, [](int) { CycleControl(ControlPath()); });
+    std::printf(
+        "%s, %d cycles: %s\n", name, module.cycles,
+        CompareWithControl("LimeSifter.dll", module, "CtrlSifter.dll", control)
+            .c_str());
+    ExpectNothingKeptBeyondControl(kCycles, module, control);
   }
 
   ScratchFolder docs;

@@ -56,28 +56,22 @@ TEST(Win32RuntimeTest, ExceptionsWorkOnEveryThread) {
 TEST(Win32RuntimeTest, LoadsThatThrowOnSeveralThreadsLeaveNothingBehind) {
   constexpr int kWarmUp = 5;
   constexpr int kCycles = 300;
-  for (int i = 0; i < kWarmUp && !HasFailure(); ++i) {
-    LoadedModule probe(ProbePath());
-    ASSERT_NE(probe.get(), nullptr) << ProbePath();
-    UseEverything(probe, "warm-up");
-  }
+  // Built as the probe is, with none of its code.
+  const std::string control = BuildFolder() + "\\control_probe.dll";
+  ExpectSameImports(ProbePath(), control);
   ASSERT_FALSE(HasFailure());
-  const Census before = Census::Now();
-  int cycles = 0;
-  while (cycles < kCycles && !HasFailure()) {
-    {
-      LoadedModule probe(ProbePath());
-      ASSERT_NE(probe.get(), nullptr) << ProbePath();
-      UseEverything(probe, "cycle " + std::to_string(cycles));
-    }
-    ++cycles;
-    if (SlotOrHandleKeptSince(before)) break;
-  }
-  const Census after = Census::Now();
-  std::printf("runtime probe, %d cycles: %s\n", cycles,
-              Compare(before, after).c_str());
-  EXPECT_EQ(cycles, kCycles);
-  ExpectNothingKept(before, after);
+  const CensusCount probe = CountCycles(kWarmUp, kCycles, [](int n) {
+    LoadedModule loaded(ProbePath());
+    ASSERT_NE(loaded.get(), nullptr) << ProbePath();
+    UseEverything(loaded, n == 0 ? "warm-up" : "cycle " + std::to_string(n));
+  });
+  const CensusCount controlled =
+      CountCycles(kWarmUp, kCycles, [&](int) { CycleControl(control); });
+  std::printf("runtime probe, %d cycles: %s\n", probe.cycles,
+              CompareWithControl("runtime_probe.dll", probe,
+                                 "control_probe.dll", controlled)
+                  .c_str());
+  ExpectNothingKeptBeyondControl(kCycles, probe, controlled);
 }
 
 // A host that keeps the DLL loaded and gives each command a thread of its

@@ -128,6 +128,9 @@ struct Neighbour {
 class ModuleRunFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Wine 10's heaps keep empty groups of blocks as sizes come into use:
+    // all of them before the first look.
+    SwitchOnHeapFrontEnds();
     ASSERT_FALSE(docs.path().empty());
     ASSERT_FALSE(tmp.path().empty());
     SetEnv("TMP", tmp.path());

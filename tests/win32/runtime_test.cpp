@@ -80,6 +80,7 @@ TEST(Win32RuntimeTest, LoadsThatThrowOnSeveralThreadsLeaveNothingBehind) {
 // grow the heaps by themselves: the threads that did not throw measure it.)
 TEST(Win32RuntimeTest, ThreadsThatThrewAndEndedLeaveNothingBehind) {
   constexpr int kThreads = 2000;
+  SwitchOnHeapFrontEnds();
   LoadedModule probe(ProbePath());
   ASSERT_NE(probe.get(), nullptr) << ProbePath();
   auto catch_one = probe.Find<CatchFunction>("CatchOne");

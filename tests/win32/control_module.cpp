@@ -41,8 +41,16 @@ const void* const kImports[] = {
     reinterpret_cast<const void*>(&::MultiByteToWideChar),
     reinterpret_cast<const void*>(&::ReleaseMutex),
     reinterpret_cast<const void*>(&::WideCharToMultiByte),
-    // msvcrt.dll
+    // What the C++ runtime's members that the module's code takes import
+    // differs with the compiler (runtime/win32 names the ones checked).
+#if __GNUC__ >= 14
+    reinterpret_cast<const void*>(&::FormatMessageA),
+    reinterpret_cast<const void*>(&::LocalFree),
+    reinterpret_cast<const void*>(&std::strerror),
+#else
     reinterpret_cast<const void*>(&::_close),
+#endif
+    // msvcrt.dll
     reinterpret_cast<const void*>(&::_errno),
     reinterpret_cast<const void*>(&::_read),
     reinterpret_cast<const void*>(

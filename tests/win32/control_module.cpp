@@ -46,6 +46,7 @@ const void* const kImports[] = {
 #if __GNUC__ >= 14
     reinterpret_cast<const void*>(&::FormatMessageA),
     reinterpret_cast<const void*>(&::LocalFree),
+    reinterpret_cast<const void*>(&::WaitForSingleObject),
     reinterpret_cast<const void*>(&std::strerror),
 #else
     reinterpret_cast<const void*>(&::_close),

@@ -468,10 +468,17 @@ RegResult SqliteRegistry::OpenKey(const char* path, RegAccess access,
   if (key == nullptr) return kInvalidParameter;
   KeyPath parsed;
   if (!ParseKeyPath(path, &parsed)) return kBadPathname;
-  if (RegResult opened = EnsureOpen(Use::kLook); opened != kRegSuccess) {
-    return opened;
+  const RegResult opened = EnsureOpen(Use::kLook);
+  const bool no_keys = opened == kRegFileNotFound ||
+                       (opened == kRegSuccess && !schema_ready_);
+  // The hive's root is there whether or not a store is: a store without
+  // keys holds it alone, and has no value (QueryValue).
+  if (no_keys && parsed.names.empty()) {
+    *key = AddHandle(kRootId, access);
+    return kRegSuccess;
   }
-  if (!schema_ready_) return kRegFileNotFound;
+  if (no_keys) return kRegFileNotFound;
+  if (opened != kRegSuccess) return opened;
   Statement find(db_, "SELECT id FROM keys WHERE path = ?1");
   find.BindBytes(1, parsed.FoldedPrefix(parsed.folded.size()));
   int rc = find.Step();
@@ -524,10 +531,12 @@ RegResult SqliteRegistry::QueryValue(RegKey key, const char* name,
   if (RegResult found = LookUp(key, &handle); found != kRegSuccess) return found;
   if (handle.access == RegAccess::kSetValue) return kRegAccessDenied;
   if (data != nullptr && size == nullptr) return kInvalidParameter;
-  // A handle's key was found in a database with the tables.
+  // A handle's key was found in a database with the tables, or is the root
+  // of a store without them, which has no value.
   if (RegResult opened = EnsureOpen(Use::kLook); opened != kRegSuccess) {
     return opened;
   }
+  if (!schema_ready_) return kRegFileNotFound;
   Statement find(db_,
                  "SELECT v.type, v.data FROM keys k LEFT JOIN key_values v"
                  " ON v.key_id = k.id AND v.folded_name = ?2 WHERE k.id = ?1");

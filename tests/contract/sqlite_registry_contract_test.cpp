@@ -157,6 +157,33 @@ TEST(SqliteRegistryFileTest, TheFirstChangeMakesPrivateParentFolders) {
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
+// The hive's root is there before any store is: with no database, and with
+// one that has no tables yet, it opens (by a null or an empty path) and holds
+// no value, and looking at it makes nothing.
+TEST(SqliteRegistryFileTest, TheRootIsThereBeforeAnyStore) {
+  ScratchFolder dir;
+  const std::string missing = dir.File("missing.sqlite3");
+  const std::string empty = dir.File("empty.sqlite3");
+  ASSERT_TRUE(WriteWholeFile(empty, ""));  // SQLite's empty database
+  for (const std::string& file : {missing, empty}) {
+    SCOPED_TRACE(file);
+    SqliteRegistry registry(file);
+    for (const char* root : {static_cast<const char*>(nullptr), ""}) {
+      RegKey key = 0;
+      ASSERT_EQ(registry.OpenKey(root, RegAccess::kRead, &key), kRegSuccess);
+      std::uint32_t type = 0;
+      std::uint8_t data[4];
+      std::uint32_t size = sizeof data;
+      EXPECT_EQ(registry.QueryValue(key, "style", &type, data, &size),
+                kRegFileNotFound);
+      EXPECT_EQ(registry.CloseKey(key), kRegSuccess);
+    }
+    EXPECT_EQ(OpenResult(registry, "LimeSifter"), kRegFileNotFound);
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing)) << "looking made a store";
+  EXPECT_EQ(ReadWholeFile(empty), std::string()) << "looking wrote";
+}
+
 TEST(SqliteRegistryFileTest, DefaultPathFollowsTheEnvironment) {
   const passwd* user = getpwuid(getuid());
   ASSERT_NE(user, nullptr);

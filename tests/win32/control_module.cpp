@@ -4,21 +4,20 @@
 // by ordinal, and does nothing else. What its loads leave in the heaps is
 // Wine's share of loading such a module. The module's census checks that the
 // two import the same.
-#include <errno.h>
-#include <io.h>
-
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
 
 #include "docuworks/xdwapi.h"
 #include "platform/win32/windows_api.h"
+#include "tests/win32/control_imports.h"
 
 namespace {
 
 // The linker keeps an import only when something refers to it: the module's
 // own imports, all but those of the C runtime's start-up and the runtime
-// pieces, which come along by themselves.
+// pieces, which come along by themselves, and those in
+// control_imports.h.
 const void* const kImports[] = {
     // advapi32.dll
     reinterpret_cast<const void*>(&::RegCloseKey),
@@ -41,25 +40,7 @@ const void* const kImports[] = {
     reinterpret_cast<const void*>(&::MultiByteToWideChar),
     reinterpret_cast<const void*>(&::ReleaseMutex),
     reinterpret_cast<const void*>(&::WideCharToMultiByte),
-    // What the C++ runtime's members that the module's code takes import
-    // differs with the compiler (runtime/win32 names the ones checked).
-#if __GNUC__ >= 14
-    reinterpret_cast<const void*>(&::FormatMessageA),
-    reinterpret_cast<const void*>(&::LocalFree),
-    reinterpret_cast<const void*>(&::WaitForSingleObject),
-    reinterpret_cast<const void*>(&std::strerror),
-#else
-    reinterpret_cast<const void*>(&::_close),
-#endif
-    // msvcrt.dll
-    reinterpret_cast<const void*>(&::_errno),
-    reinterpret_cast<const void*>(&::_read),
-    reinterpret_cast<const void*>(
-        static_cast<void* (*)(const void*, int, std::size_t)>(&::memchr)),
-    reinterpret_cast<const void*>(&std::memcmp),
-    reinterpret_cast<const void*>(&std::memcpy),
-    reinterpret_cast<const void*>(&std::memmove),
-    reinterpret_cast<const void*>(&std::memset),
+    // msvcrt.dll: the rest in kRuntimeImports.
     reinterpret_cast<const void*>(&std::wcslen),
     // user32.dll
     reinterpret_cast<const void*>(&::CheckDlgButton),
@@ -96,7 +77,5 @@ const void* const kImports[] = {
 // The census's use of the control: how many of the imports above the loader
 // bound (all of them).
 extern "C" __declspec(dllexport) int ControlBoundImports() {
-  int bound = 0;
-  for (const void* address : kImports) bound += address != nullptr;
-  return bound;
+  return limesifter::testing::control::BoundImports(kImports);
 }

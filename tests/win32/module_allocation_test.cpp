@@ -26,7 +26,6 @@
 #include "profile/my_data.h"
 #include "standin/standin_sketch.h"
 #include "tests/support/win32_scratch_folder.h"
-#include "tests/support/win32_thread.h"
 #include "tests/support/win32_whole_file.h"
 #include "tests/win32/module_under_test.h"
 #include "tests/win32/process_census.h"
@@ -335,21 +334,14 @@ TEST_F(ModuleThreadTest, RunsThatFailedOnThreadsOfTheirOwnLeaveNothingBehind) {
       page, standin::SketchText({{"p", {standin::LimeNote()}}})));
   LoadedModule module;
   ASSERT_NE(module.get(), nullptr) << ModulePath();
-  auto heap_growth = [&](std::uint64_t fail_from) -> std::int64_t {
-    const std::int64_t before = HeapBytesInUse();
-    for (int i = 0; i < kThreads && !HasFailure(); ++i) {
-      bool refused = false;
-      Win32Thread thread([&] { refused = RunOver(module, fail_from, page); });
-      if (!thread.Started()) {
-        ADD_FAILURE() << "no thread";
-        break;
-      }
-      thread.Join();
+  auto heap_growth = [&](std::uint64_t fail_from) {
+    return HeapGrowthOverThreads(kThreads, [&](int) {
+      const bool refused = RunOver(module, fail_from, page);
       EXPECT_EQ(refused, fail_from != UINT64_MAX);
       ::DeleteFileA((docs / "one-抽出.xdw").c_str());
-    }
-    g_boxes = std::vector<std::string>();
-    return HeapBytesInUse() - before;
+      g_boxes = std::vector<std::string>();  // none held at the look
+      return !HasFailure();
+    });
   };
   heap_growth(UINT64_MAX);  // what the process makes once for good
   const std::int64_t undisturbed = heap_growth(UINT64_MAX);

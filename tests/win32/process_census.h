@@ -11,12 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/win32/windows_api.h"
+#include "tests/support/win32_thread.h"
 #include "tests/win32/module_under_test.h"
 #include "tests/win32/pe_image.h"
 
@@ -139,6 +141,26 @@ inline void ExpectNothingKept(const Census& before, const Census& after) {
   EXPECT_EQ(after.handle, before.handle) << "handles kept";
   EXPECT_EQ(after.threads, before.threads) << "threads left running";
   EXPECT_LE(after.heap - before.heap, kHeapNoise) << "heap kept";
+}
+
+// How much the heaps' blocks in use grew over `threads` short threads, one
+// after the other, each running `body` and ended before the next starts.
+// Stops at the first body that answers false (having added a failure) or a
+// thread that cannot be started.
+inline std::int64_t HeapGrowthOverThreads(int threads,
+                                          const std::function<bool(int)>& body) {
+  const std::int64_t before = HeapBytesInUse();
+  for (int i = 0; i < threads; ++i) {
+    bool went_well = false;
+    Win32Thread thread([&] { went_well = body(i); });
+    if (!thread.Started()) {
+      ADD_FAILURE() << "no thread";
+      break;
+    }
+    thread.Join();
+    if (!went_well) break;
+  }
+  return HeapBytesInUse() - before;
 }
 
 // Wine 10's heaps (not Wine 8's) serve a block size of up to 1 KiB from a

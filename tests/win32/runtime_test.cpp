@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/win32_thread.h"
 #include "tests/win32/module_under_test.h"
 #include "tests/win32/process_census.h"
 
@@ -85,22 +84,12 @@ TEST(Win32RuntimeTest, ThreadsThatThrewAndEndedLeaveNothingBehind) {
   ASSERT_NE(probe.get(), nullptr) << ProbePath();
   auto catch_one = probe.Find<CatchFunction>("CatchOne");
   ASSERT_NE(catch_one, nullptr);
-  auto heap_growth = [&](int thrown) -> std::int64_t {
-    const std::int64_t before = HeapBytesInUse();
-    for (int i = 0; i < kThreads; ++i) {
-      int caught = -1;
-      Win32Thread thread([&] { caught = catch_one(thrown); });
-      if (!thread.Started()) {
-        ADD_FAILURE() << "no thread";
-        break;
-      }
-      thread.Join();
-      if (caught != thrown) {
-        ADD_FAILURE() << "thread " << i << ": caught " << caught;
-        break;
-      }
-    }
-    return HeapBytesInUse() - before;
+  auto heap_growth = [&](int thrown) {
+    return HeapGrowthOverThreads(kThreads, [&](int i) {
+      const int caught = catch_one(thrown);
+      EXPECT_EQ(caught, thrown) << "thread " << i;
+      return caught == thrown;
+    });
   };
   // A first round of each, for what the process makes once for good.
   heap_growth(0);
